@@ -1,0 +1,71 @@
+#pragma once
+// The text console: a grid of character cells with a cursor, and the operations that write on it.
+// Every operation takes the one console record explicitly; none fails.
+
+#include <cstdint>
+#include <string_view>
+
+inline constexpr std::uint8_t max_screen_width = 80;
+inline constexpr std::uint8_t max_screen_height = 50;
+inline constexpr std::uint8_t default_attribute = 7;  // light grey on black
+
+/// One character cell: the byte shown as a glyph and its PC text attribute.
+struct Cell {
+    std::uint8_t character = ' ';
+    std::uint8_t attribute = default_attribute;
+};
+
+/// The picture that the next number is written through.
+struct ActivePicture {
+    char picture_text[32] = {};       ///< copy of the text given to set_picture (pictures are short)
+    std::uint8_t picture_length = 0;  ///< characters in picture_text
+    bool picture_mode = false;        ///< on from set_picture until the number's line is ended
+};
+
+/// The record of the text console, one for the whole run.
+struct ConsoleState {
+    std::uint8_t cursor_row = 1;      ///< row of the next character, 1..screen_height
+    std::uint8_t cursor_column = 1;   ///< column of the next character, 1..screen_width+1 (pending wrap)
+    std::uint8_t screen_width = 80;   ///< 80 or 40
+    std::uint8_t screen_height = 25;  ///< 25, 43 or 50
+    std::uint8_t scroll_top = 1;      ///< first row of the scroll region
+    std::uint8_t scroll_bottom = 24;  ///< last row of the scroll region: screen_height - 1
+    std::uint8_t text_attribute = default_attribute;  ///< attribute of every character written
+    std::uint8_t fill_attribute = default_attribute;  ///< attribute of blanks made by clearing and scrolling
+    bool output_redirected = false;                   ///< standard output is not the screen; fixed at start
+    bool input_redirected = false;                    ///< standard input is not the keyboard; fixed at start
+    std::uint8_t redirected_column = 1;  ///< column count of what was sent to redirected output, 1-based
+    bool key_line_on = false;            ///< the function-key line is shown on the bottom row
+    bool echo_active = false;            ///< the line editor is echoing: marked bytes act, others are glyphs
+    bool echo_on_screen = false;         ///< while output is redirected, the echo goes to the screen
+    bool screen_used = false;            ///< the screen has been written since start
+    ActivePicture picture;               ///< the picture state of number formatting
+    Cell cells[max_screen_height][max_screen_width];  ///< the grid; row r, column c at cells[r-1][c-1]
+};
+
+/// Makes the console ready from the platform's facts (size, redirection); the grid starts blank.
+void start_console(ConsoleState& console);
+
+/// Clears the scroll region, redraws the bottom row, cursor to row scroll_top, column 1.
+void clear_console(ConsoleState& console);
+/// The fit rule for the text's length, then put_char for each byte; the cursor stays after it.
+void write_text(ConsoleState& console, std::string_view text);
+/// As write_text, then end_line.
+void write_line(ConsoleState& console, std::string_view text);
+/// The line end: put_char of byte 13.
+void end_line(ConsoleState& console);
+/// The character writer.
+void put_char(ConsoleState& console, std::uint8_t byte, bool marked = false);
+/// put_char for each byte in order, without the fit rule.
+void put_chars(ConsoleState& console, const char* bytes, std::size_t count);
+/// Ends the line first when an item of `length` characters does not fit on the rest of it.
+void fit_on_line(ConsoleState& console, std::uint16_t length);
+/// redirected_column while output is redirected, else cursor_column.
+std::uint8_t current_column(const ConsoleState& console);
+/// The screen width.
+std::uint8_t line_width(const ConsoleState& console);
+/// Redraws the bottom row from key_line_on; the cursor stays where it was.
+void draw_bottom_row(ConsoleState& console);
+/// Writes one byte through the system's direct console output: to standard output when it is
+/// redirected, else as a teletype at the cursor (CR, LF, scrolling the whole screen; 7 rings).
+void direct_console_output(ConsoleState& console, std::uint8_t byte);

@@ -1,0 +1,64 @@
+#pragma once
+// The platform layer: everything the console needs from the machine it runs on. The console
+// calls only these functions; a port to another platform replaces their implementation and
+// nothing else. The process has one platform, so its state is the implementation's own.
+
+#include <cstddef>
+#include <cstdint>
+
+struct Cell;
+
+/// What the platform tells the console at start. Fixed for the run.
+struct PlatformFacts {
+    std::uint8_t screen_width = 80;   ///< 80, or 40 on a narrow terminal
+    std::uint8_t screen_height = 25;  ///< 25, 43 or 50
+    bool input_redirected = false;    ///< standard input is not the keyboard terminal
+    bool output_redirected = false;   ///< standard output is not the terminal
+    std::uint8_t version_major = 3;   ///< the system version the start-up checks
+    std::uint8_t version_minor = 30;
+};
+
+/// A key as the PC keyboard gives it: character code and scan code.
+struct PcKey {
+    std::uint8_t char_code = 0;
+    std::uint8_t scan_code = 0;
+};
+
+/// How the cursor is shown while a key is awaited.
+enum class CursorShape : std::uint8_t {
+    hidden,     ///< not shown
+    underline,  ///< overwrite mode
+    block,      ///< insert mode
+};
+
+/// Takes the terminal for the run (raw mode, signals) and returns the facts of the machine.
+PlatformFacts platform_start();
+/// The grid the screen shows; the platform reads it whenever it brings the screen up to date.
+void platform_attach_screen(const Cell* cells, std::uint8_t width, std::uint8_t height);
+/// The grid has changed; the platform may bring the screen up to date if it has not lately.
+void platform_screen_touched();
+/// Where the cursor is shown, 1-based.
+void platform_set_cursor(std::uint8_t row, std::uint8_t column);
+/// How the cursor is shown.
+void platform_set_cursor_shape(CursorShape shape);
+/// Brings the screen up to date now.
+void platform_present();
+
+/// Appends bytes to standard output (buffered; flushed before any wait for input and at the end).
+void platform_write_output(const char* bytes, std::size_t count);
+/// Sounds the bell of the screen.
+void platform_bell();
+
+/// A key is waiting on the keyboard, without taking it.
+bool platform_key_waiting();
+/// Waits for the next key of the keyboard and takes it.
+PcKey platform_read_key();
+/// Discards every key already typed.
+void platform_discard_keys();
+/// The next byte of redirected standard input, or -1 at its end.
+int platform_read_input_byte();
+/// Waits a short fixed time.
+void platform_pause_milliseconds(unsigned milliseconds);
+
+/// Gives the terminal back as it was found and ends the process with the status.
+[[noreturn]] void platform_exit(int status);

@@ -1,0 +1,48 @@
+#pragma once
+// The channel identification subsystem: the record of values kept from one entry to the next,
+// the arithmetic that places a transmit frequency on the channel raster and in its band's table,
+// the screen that shows it, and the loop of entries.
+
+#include "console/text.hpp"
+
+struct ConsoleState;
+
+/// Every value the program keeps between two passes of the entry loop. Numbers are single
+/// precision, also the whole ones, because that is what they are stored as and shown from.
+struct IdentificationState {
+    Text entry_text;               ///< the last line typed
+    float transmit_frequency = 0;  ///< MHz: the typed value, then moved onto the raster
+    float global_number = 0;       ///< channel 1..666 on the 30 kHz raster
+    float band_a_first = 0;        ///< first number searched in band A (333)
+    float band_b_first = 0;        ///< first number searched in band B (334)
+    float search_number = 0;       ///< running number of the band search, as the search left it
+    Text cellular_band;            ///< "A" or "B"
+    float cell_number = 0;         ///< inner search counter at the match, 1..21
+    float channel_number = 0;      ///< outer search counter at the match, 1..16
+    float receive_frequency = 0;   ///< MHz, 45 below the transmit frequency
+};
+
+/// Lower bound of an acceptable entry, inclusive: the single nearest 870.03.
+inline constexpr float lowest_transmit_frequency = 870.03F;
+/// Upper bound of an acceptable entry, inclusive.
+inline constexpr float highest_transmit_frequency = 890.0F;
+
+inline constexpr float raster_origin = 870.0F;   ///< frequency of global number 0
+inline constexpr float channel_spacing = 0.03F;  ///< raster step in MHz (0.029999999329447746)
+inline constexpr float highest_global_number = 666.0F;
+inline constexpr float cell_count = 21.0F;      ///< cells in one row of a band's table
+inline constexpr float channel_count = 16.0F;   ///< rows of a band's table
+inline constexpr float receive_offset = 45.0F;  ///< transmit minus receive frequency
+
+/// Every number to 0 and every text to empty.
+void reset_identification_state(IdentificationState& state);
+/// Places the accepted transmit frequency on the raster and in its band's table. Returns false
+/// when the entry is invalid (global number 667); the fields then hold what the search left.
+bool identify_channel(IdentificationState& state);
+/// Derives the receive frequency from an identified transmit frequency.
+void update_receive_frequency(IdentificationState& state);
+
+/// Clears the console and shows the record; the cursor ends at row 13, column 1.
+void draw_identification_screen(ConsoleState& console, IdentificationState& state);
+/// Runs passes until an empty entry, then ends the program with exit status 0.
+[[noreturn]] void run_entry_loop(ConsoleState& console);
