@@ -1,0 +1,61 @@
+#include "tests/support/fake_platform.hpp"
+
+namespace {
+FakePlatform fake;
+}
+
+FakePlatform& fake_platform() { return fake; }
+
+void reset_fake_platform(const PlatformFacts& facts) {
+    fake = FakePlatform{};
+    fake.facts = facts;
+}
+
+PlatformFacts platform_start() { return fake.facts; }
+
+void platform_attach_screen(const Cell* cells, std::uint8_t width, std::uint8_t height) {
+    fake.cells = cells;
+    fake.width = width;
+    fake.height = height;
+}
+
+void platform_screen_touched() {}
+
+void platform_set_cursor(std::uint8_t row, std::uint8_t column) {
+    fake.cursor_row = row;
+    fake.cursor_column = column;
+}
+
+void platform_set_cursor_shape(CursorShape shape) { fake.cursor_shape = shape; }
+
+void platform_present() { ++fake.presents; }
+
+void platform_write_output(const char* bytes, std::size_t count) { fake.output.append(bytes, count); }
+
+void platform_bell() { ++fake.bells; }
+
+bool platform_key_waiting() {
+    return fake.keys_show_waiting && !(fake.keys.empty() && fake.later_keys.empty());
+}
+
+PcKey platform_read_key() {
+    std::deque<PcKey>& from = fake.keys.empty() ? fake.later_keys : fake.keys;
+    if (from.empty()) throw FakeKeysExhausted{};
+    const PcKey key = from.front();
+    from.pop_front();
+    return key;
+}
+
+void platform_discard_keys() {
+    fake.keys.clear();
+    ++fake.discards;
+}
+
+int platform_read_input_byte() {
+    if (fake.input_position >= fake.input.size()) return -1;
+    return static_cast<unsigned char>(fake.input[fake.input_position++]);
+}
+
+void platform_pause_milliseconds(unsigned milliseconds) { fake.paused_milliseconds += milliseconds; }
+
+void platform_exit(int status) { throw FakeExit{status}; }
