@@ -43,8 +43,11 @@ struct ConsoleState {
     Cell cells[max_screen_height][max_screen_width];  ///< the grid; row r, column c at cells[r-1][c-1]
 };
 
-/// Makes the console ready from the platform's facts (size, redirection); the grid starts blank.
-void start_console(ConsoleState& console);
+struct PlatformFacts;
+
+/// Makes the console ready from the platform's facts (size, redirection) and attaches the grid
+/// to the platform's screen; the grid starts blank.
+void start_console(ConsoleState& console, const PlatformFacts& facts);
 
 /// Clears the scroll region, redraws the bottom row, cursor to row scroll_top, column 1.
 void clear_console(ConsoleState& console);
