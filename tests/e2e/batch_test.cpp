@@ -1,0 +1,307 @@
+// The built program run as a batch tool: standard input from a file, standard output to a file,
+// in a session of its own with no controlling terminal.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <regex>
+#include <vector>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+struct Run {
+    int status = -1;       ///< exit status, or -1 when the run did not end normally
+    bool in_time = false;  ///< ended within the time allowed
+    std::string output;
+};
+
+std::string temp_path(const char* tag, int worker) {
+    return ::testing::TempDir() + "tolvenar_" + tag + "_" + std::to_string(::getpid()) + "_" +
+           std::to_string(worker);
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Run run_batch(const std::string& input, std::chrono::milliseconds limit = std::chrono::seconds(10),
+              int worker = 0) {
+    const std::string in_path = temp_path("in", worker);
+    const std::string out_path = temp_path("out", worker);
+    std::ofstream(in_path, std::ios::binary) << input;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    char* argv[] = {const_cast<char*>(TOLVENAR_BINARY), nullptr};
+    pid_t pid = 0;
+    Run run;
+    if (posix_spawn(&pid, TOLVENAR_BINARY, &actions, &attributes, argv, environ) != 0) return run;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int wstatus = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &wstatus, WNOHANG);
+        if (done == pid) {
+            run.in_time = true;
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &wstatus, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (WIFEXITED(wstatus)) run.status = WEXITSTATUS(wstatus);
+    run.output = read_file(out_path);
+    std::remove(in_path.c_str());
+    std::remove(out_path.c_str());
+    return run;
+}
+
+// One screen as the program writes it to a file, each line ended by CR LF, then the prompt.
+std::string screen(std::string_view band, std::string_view transmit, std::string_view receive,
+                   std::string_view global, std::string_view cell, std::string_view channel) {
+    std::string s;
+    s += "Non-Wireline Cellular Telephone\r\n";
+    s += "Network Identification Utility\r\n";
+    s += "Empty entry exits.\r\n";
+    s += "Marrowdene\r\n";
+    s += "\r\n";
+    s += "     Cellular Band: " + std::string(band) + "\r\n";
+    s += "Transmit Frequency: " + std::string(transmit) + "\r\n";
+    s += " Receive Frequency: " + std::string(receive) + "\r\n";
+    s += "     Global Number: " + std::string(global) + "\r\n";
+    s += "       Cell Number:  " + std::string(cell) + "\r\n";
+    s += "    Channel Number:  " + std::string(channel) + "\r\n";
+    s += "\r\n";
+    s += "Transmit Frequency: ";
+    return s;
+}
+
+const std::string fresh = screen("", "  0.000", "  0.000", "  0", " 0", " 0");
+const std::string channel_1 = screen("A", "870.030", "825.030", "  1", "18", "16");
+const std::string channel_500 = screen("B", "885.000", "840.000", "500", "20", " 8");
+const std::string refusal = "Invalid Data. Press <ENTER>";
+
+std::string report(std::string_view message, std::string_view address) {
+    return "\r\n" + std::string(message) + " in module TOLVENAR at address " + std::string(address) + "\r\n";
+}
+
+// The same session with CR LF line ends and with LF alone.
+struct Session {
+    const char* name;
+    std::string input;  ///< lines separated by '\n'
+    std::string expected;
+};
+
+std::string with_line_ends(const std::string& lines, std::string_view end) {
+    std::string s;
+    for (char c : lines) {
+        if (c == '\n') {
+            s += end;
+        } else {
+            s += c;
+        }
+    }
+    return s;
+}
+
+const Session sessions[] = {
+    {"one accepted entry", "870.04\n\n", fresh + "870.04\r\n" + channel_1 + "\r\n"},
+    {"accepted, invalid, accepted", "870.04\nabc\n\n885\n\n",
+     fresh + "870.04\r\n" + channel_1 + "abc\r\n" + refusal + "\r\n" + fresh + "885\r\n" + channel_500 + "\r\n"},
+    {"upper bound refused", "890\nok\n\n", fresh + "890\r\n" + refusal + "ok\r\n" + fresh + "\r\n"},
+    {"empty line at the wait", "1\n\n\n", fresh + "1\r\n" + refusal + "\r\n" + fresh + "\r\n"},
+    {"overflow of the store", "1E39\n\n", fresh + "1E39\r\n" + report("Overflow", "0001:0120")},
+    {"type mismatch", "870.03%\n\n", fresh + "870.03%\r\n" + report("Type mismatch", "0001:0110")},
+    {"input past end of file", "885\n", fresh + "885\r\n" + channel_500 + report("Input past end of file", "0002:0210")},
+};
+
+TEST(Batch, SessionsAreByteExactWithCrLfAndLfLineEnds) {
+    for (const Session& s : sessions) {
+        for (std::string_view end : {std::string_view("\r\n"), std::string_view("\n")}) {
+            SCOPED_TRACE(std::string(s.name) + (end.size() == 2 ? " (CR LF)" : " (LF)"));
+            const Run run = run_batch(with_line_ends(s.input, end));
+            EXPECT_TRUE(run.in_time);
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.output, s.expected);
+        }
+    }
+}
+
+// What a run's output may be: screens, each followed by the echoed entry and either the next
+// screen, the refusal with the line typed at the wait and a fresh screen, or an end.
+class OutputGrammar {
+public:
+    explicit OutputGrammar(const std::string& output) : out_(output) {}
+
+    /// Empty when the output is well formed, else what is wrong and where.
+    std::string check() {
+        bool after_refusal = false;
+        for (;;) {
+            std::smatch m;
+            if (!std::regex_search(out_.cbegin() + static_cast<std::ptrdiff_t>(pos_), out_.cend(), m,
+                                   screen_pattern(), std::regex_constants::match_continuous)) {
+                return where("a screen");
+            }
+            const bool is_fresh = m.str(0) == fresh;
+            if (after_refusal && !is_fresh) return where("the fresh screen after a refusal");
+            if (!is_fresh && !consistent(m)) return where("a consistent result screen");
+            pos_ += static_cast<std::size_t>(m.length(0));
+
+            std::size_t line_length = 0;
+            switch (after_line(line_length)) {
+                case AfterLine::ended: return {};
+                case AfterLine::malformed: return where("a line end");
+                case AfterLine::line_end: pos_ += line_length + 2; break;
+            }
+            if (line_length == 0) return pos_ == out_.size() ? std::string() : where("the end after an empty entry");
+            if (rest_is_report("Overflow", "0001:0120") || rest_is_report("Overflow", "0001:0110") ||
+                rest_is_report("Type mismatch", "0001:0110")) {
+                return {};
+            }
+            after_refusal = out_.compare(pos_, refusal.size(), refusal) == 0;
+            if (after_refusal) {
+                pos_ += refusal.size();
+                switch (after_line(line_length)) {
+                    case AfterLine::ended: return {};
+                    case AfterLine::malformed: return where("a line end after the refusal");
+                    case AfterLine::line_end: pos_ += line_length + 2; break;
+                }
+            }
+        }
+    }
+
+private:
+    static const std::regex& screen_pattern() {
+        static const std::regex pattern(
+            "Non-Wireline Cellular Telephone\r\nNetwork Identification Utility\r\n"
+            "Empty entry exits\\.\r\nMarrowdene\r\n\r\n"
+            "     Cellular Band: ([AB]?)\r\n"
+            "Transmit Frequency: ([ 0-9]{3}\\.[0-9]{3})\r\n"
+            " Receive Frequency: ([ 0-9]{3}\\.[0-9]{3})\r\n"
+            "     Global Number: ([ 0-9]{3})\r\n"
+            "       Cell Number:  ([ 0-9]{2})\r\n"
+            "    Channel Number:  ([ 0-9]{2})\r\n\r\n"
+            "Transmit Frequency: ");
+        return pattern;
+    }
+
+    // The shown numbers agree with each other as the band plan has them.
+    static bool consistent(const std::smatch& m) {
+        const int global = std::stoi(m.str(4));
+        const int k = global <= 333 ? 333 - global : global - 334;
+        const double transmit = std::stod(m.str(2));
+        const double receive = std::stod(m.str(3));
+        return global >= 1 && global <= 666 && m.str(1) == (global <= 333 ? "A" : "B") &&
+               std::stoi(m.str(5)) == k % 21 + 1 && std::stoi(m.str(6)) == k / 21 + 1 &&
+               std::abs(transmit - (870.0 + 0.03 * global)) < 0.0006 && std::abs(transmit - receive - 45.0) < 0.0006;
+    }
+
+    enum class AfterLine { ended, line_end, malformed };
+
+    // At a typed line: the output ends there (break, end of input), or the line is ended by CR LF
+    // after `line_length` characters, or neither.
+    AfterLine after_line(std::size_t& line_length) {
+        const std::size_t end = out_.find("\r\n", pos_);
+        const std::size_t stop = end == std::string::npos ? out_.size() : end;
+        const std::string_view line(out_.data() + pos_, stop - pos_);
+        line_length = line.size();
+        if (end == std::string::npos) return line.ends_with("*Break*") ? AfterLine::ended : AfterLine::malformed;
+        const std::size_t saved = pos_;
+        pos_ = end;
+        if (rest_is_report("Input past end of file", "0002:0210")) return AfterLine::ended;
+        pos_ = saved;
+        return AfterLine::line_end;
+    }
+
+    bool rest_is_report(std::string_view message, std::string_view address) const {
+        return out_.compare(pos_, std::string::npos, report(message, address)) == 0;
+    }
+
+    std::string where(const char* expected) const {
+        return std::string("expected ") + expected + " at byte " + std::to_string(pos_) + ": " +
+               out_.substr(pos_, 80);
+    }
+
+    const std::string& out_;
+    std::size_t pos_ = 0;
+};
+
+TEST(Batch, TheGrammarRecognisesTheExactSessions) {
+    for (const Session& s : sessions) EXPECT_EQ(OutputGrammar(s.expected).check(), "") << s.name;
+    EXPECT_NE(OutputGrammar(fresh + "870.04\r\n" + fresh + "\r\n").check(), "");
+    EXPECT_NE(OutputGrammar(fresh + "abc\r\n" + refusal + "\r\n" + channel_1 + "\r\n").check(), "");
+}
+
+// Random input of every kind: raw bytes, lines of number-like text and garbage, with CR LF, LF or
+// no line ends. Every run ends in time with status 0 and well-formed output.
+TEST(Batch, RandomInputNeverHurts) {
+    constexpr int workers = 4;
+    constexpr int runs_per_worker = 750;
+    const unsigned seed = 20261222;
+    std::vector<std::string> failures(workers);
+    std::vector<std::thread> threads;
+    for (int w = 0; w < workers; ++w) {
+        threads.emplace_back([w, seed, &failures] {
+            std::mt19937 random(seed + static_cast<unsigned>(w));
+            const std::string alphabet("0123456789.+-eEdD&hHoO%!# \t\x08\x1b\x03\x00\xfe\x7f", 33);
+            for (int i = 0; i < runs_per_worker && failures[static_cast<std::size_t>(w)].empty(); ++i) {
+                std::string input;
+                const std::size_t length = random() % 4096;
+                const unsigned kind = random() % 3;
+                while (input.size() < length) {
+                    const unsigned r = random() % 100;
+                    if (kind == 0) {
+                        input += static_cast<char>(random() % 256);
+                    } else if (r < 8) {
+                        input += kind == 1 ? "\r\n" : "\n";
+                    } else if (r < 20) {
+                        input += std::to_string(870.0 + (random() % 2100) / 100.0).substr(0, 6);
+                    } else if (r < 25) {
+                        input += static_cast<char>(random() % 256);
+                    } else {
+                        input += alphabet[random() % alphabet.size()];
+                    }
+                }
+                const Run run = run_batch(input, std::chrono::milliseconds(1000), w);
+                std::string why;
+                if (!run.in_time) why = "did not end within a second";
+                else if (run.status != 0) why = "exit status " + std::to_string(run.status);
+                else why = OutputGrammar(run.output).check();
+                if (!why.empty()) {
+                    failures[static_cast<std::size_t>(w)] = "worker " + std::to_string(w) + " run " +
+                                                            std::to_string(i) + ": " + why;
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (const std::string& f : failures) EXPECT_EQ(f, "");
+}
+
+}  // namespace
