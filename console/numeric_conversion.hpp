@@ -1,0 +1,29 @@
+#pragma once
+// The pure work of turning a text into a number: no console, no failure report. The console-facing
+// numeric_value (console/numeric_text.hpp) raises the failure this reports.
+
+#include <string_view>
+
+#include "console/extended.hpp"
+
+/// Why a text could not be converted.
+enum class NumericFailure {
+    none,           ///< the value is good
+    overflow,       ///< the magnitude reaches the overflow threshold: "Overflow"
+    type_mismatch,  ///< a % or & suffix the number does not fit: "Type mismatch"
+};
+
+/// The outcome of a conversion: the value, or the failure (the value is then 0).
+struct NumericConversion {
+    double value = 0.0;                             ///< the number, rounded to a double
+    NumericFailure failure = NumericFailure::none;  ///< none unless the text cannot be converted
+};
+
+/// 2^1024 - 2^970: the largest double plus half of its last unit. A decimal number whose scaled
+/// magnitude is at or above it would round to infinity, so it fails.
+inline constexpr Extended overflow_threshold = {false, 0x43FE, 0xFFFFFFFFFFFFFC00};
+
+/// The decimal, hexadecimal (&H) or octal (&O, &) number at the start of the text, with its type
+/// suffix checked. Scanning stops quietly at the first character that cannot continue the number.
+/// Allocates nothing.
+NumericConversion convert_numeric_text(std::string_view text) noexcept;

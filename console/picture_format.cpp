@@ -1,0 +1,237 @@
+#include "console/picture_format.hpp"
+
+#include <bit>
+
+namespace {
+
+using u128 = Wide;
+
+// Digits extracted from the 72-bit fraction; the 16th is already rounded by digit_bias.
+constexpr int extracted_digits = 16;
+
+constexpr u128 fraction_one = static_cast<u128>(1) << 72;
+
+void strip_trailing_zeros(DecimalForm& form) noexcept {
+    while (form.digit_count > 1 && form.digits[form.digit_count - 1] == '0') --form.digit_count;
+}
+
+DecimalForm zero_form(bool negative) noexcept {
+    DecimalForm form;
+    form.negative = negative;
+    return form;
+}
+
+// Appends to a field text; the layout never writes more than max_field_text characters, and the
+// check keeps a fault there from writing outside the buffer.
+struct TextBuilder {
+    FieldText text;
+    void put(char c) noexcept {
+        if (text.length < max_field_text) text.bytes[text.length++] = c;
+    }
+    void repeat(char c, int count) noexcept {
+        for (int i = 0; i < count; ++i) put(c);
+    }
+};
+
+// Digit i (0-based) of the form, '0' past its last digit.
+char digit_at(const DecimalForm& form, int i) noexcept {
+    return i >= 0 && i < form.digit_count ? form.digits[i] : '0';
+}
+
+// The integer digits, then the point and the decimal places: zeros up to the first significant
+// place, the digits that follow the integer ones, and '0' to the end of the field.
+void put_digits(TextBuilder& out, const DecimalForm& form, int integer_digits,
+                const PictureField& field) noexcept {
+    for (int i = 0; i < integer_digits; ++i) out.put(digit_at(form, i));
+    if (!field.has_point) return;
+    out.put('.');
+    const int places = field.decimal_places;
+    int written = 0;
+    int leading_zeros = form.point_position < 0 ? -form.point_position : 0;
+    if (leading_zeros > places) leading_zeros = places;
+    for (; written < leading_zeros; ++written) out.put('0');
+    for (int i = integer_digits; written < places; ++i, ++written) out.put(digit_at(form, i));
+}
+
+void put_exponential(TextBuilder& out, DecimalForm form, const PictureField& field) noexcept {
+    const int integer_places = field.integer_places;
+    const int decimal_places = field.decimal_places;
+    const int s = form.negative ? 1 : 0;
+    int shown_integers = integer_places > 0 ? integer_places - 1 : 0;  // one place is left to the sign
+    int significant = shown_integers + decimal_places;
+    if (significant == 0) {
+        significant = 1;
+        shown_integers = 1;
+    }
+    form = round_decimal_form(form, significant);
+    const int exponent = form.point_position - shown_integers;
+    const int blanks = integer_places - shown_integers - s;
+    const int zero = (blanks >= 1 && shown_integers == 0) ? 1 : 0;
+
+    out.put('%');
+    if (blanks < 0) {
+        out.put('%');  // no room even for the sign: a second marker stands in for the blanks
+    } else {
+        out.repeat(' ', blanks - zero);
+    }
+    if (form.negative) out.put('-');
+    if (zero == 1) out.put('0');
+    // The decimals follow the shown integer digits directly: no zeros before them here.
+    for (int i = 0; i < shown_integers; ++i) out.put(digit_at(form, i));
+    if (field.has_point) {
+        out.put('.');
+        for (int i = 0; i < decimal_places; ++i) out.put(digit_at(form, shown_integers + i));
+    }
+    out.put('E');
+    out.put(exponent >= 0 ? '+' : '-');
+    const int magnitude = exponent >= 0 ? exponent : -exponent;
+    // A single's exponent needs two digits; a third is written if ever one is needed.
+    if (magnitude >= 100) out.put(static_cast<char>('0' + magnitude / 100));
+    out.put(static_cast<char>('0' + magnitude / 10 % 10));
+    out.put(static_cast<char>('0' + magnitude % 10));
+}
+
+}  // namespace
+
+LocatedField locate_picture_field(std::string_view picture) noexcept {
+    LocatedField located;
+    std::size_t start = 0;
+    for (; start < picture.size(); ++start) {
+        if (picture[start] == '#') break;
+        if (picture[start] == '.' && start + 1 < picture.size() && picture[start + 1] == '#') break;
+    }
+    if (start == picture.size()) return located;
+    located.found = true;
+    located.start = start;
+    std::size_t i = start;
+    for (; i < picture.size() && i - start < max_field_width; ++i) {
+        const char c = picture[i];
+        if (c == '#') {
+            if (located.field.has_point) {
+                ++located.field.decimal_places;
+            } else {
+                ++located.field.integer_places;
+            }
+        } else if (c == '.' && !located.field.has_point) {
+            located.field.has_point = true;
+        } else {
+            break;
+        }
+    }
+    located.length = i - start;
+    return located;
+}
+
+DecimalForm to_decimal_form(float value) noexcept {
+    const Extended x = extended_from_float(value);
+    if (x.significand == 0) return zero_form(false);
+    Extended magnitude = x;
+    magnitude.negative = false;
+
+    // 65536 * log10(2) is 19728 + 77/256 to within 0.002; t brings in the top of the significand,
+    // so that the estimate is the true point position or one below it.
+    const std::int64_t e = magnitude.exponent;
+    const auto t = static_cast<std::int64_t>(magnitude.significand >> 56);
+    const std::int64_t q = e * 19728 + 77 * (e / 256) + 154 * t - 323162868;
+    const auto estimate = static_cast<int>(q >> 16);  // arithmetic shift: floor toward minus infinity
+
+    Extended m = scale_by_power_of_ten(magnitude, -estimate);
+    int point = estimate;
+    if (compare(m, scale_limit) >= 0) {
+        point = estimate + 1;
+        m = multiply(m, one_tenth);
+    }
+
+    DecimalForm form;
+    form.negative = x.negative;
+    form.point_position = point;
+    form.digit_count = extracted_digits;
+    u128 fraction = to_fixed72(m) + to_fixed72(digit_bias);
+    for (int i = 0; i < extracted_digits; ++i) {
+        fraction *= 10;
+        form.digits[i] = static_cast<char>('0' + static_cast<int>(fraction >> 72));
+        fraction &= fraction_one - 1;
+    }
+    strip_trailing_zeros(form);
+    return form;
+}
+
+DecimalForm round_decimal_form(const DecimalForm& form, int count) noexcept {
+    if (count >= form.digit_count) return form;
+    DecimalForm rounded = form;
+    if (count < 0) count = 0;
+    const char dropped = form.digits[count];
+    if (dropped < '5') {
+        if (count == 0) {
+            rounded.digit_count = 1;
+            rounded.digits[0] = '0';
+            rounded.point_position = 0;
+            return rounded;
+        }
+        rounded.digit_count = static_cast<std::uint8_t>(count);
+    } else {
+        int i = count - 1;
+        while (i >= 0 && rounded.digits[i] == '9') --i;  // nines that overflow are dropped
+        if (i < 0) {
+            rounded.digit_count = 1;
+            rounded.digits[0] = '1';
+            ++rounded.point_position;
+            return rounded;
+        }
+        ++rounded.digits[i];
+        rounded.digit_count = static_cast<std::uint8_t>(i + 1);
+    }
+    strip_trailing_zeros(rounded);
+    return rounded;
+}
+
+FieldText format_through_picture(float value, PictureField field) noexcept {
+    TextBuilder out;
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    if ((bits & 0x7F800000u) == 0x7F800000u) {
+        out.put('%');
+        if ((bits & 0x007FFFFFu) != 0) {
+            out.put('N');
+            out.put('A');
+            out.put('N');
+        } else {
+            if ((bits >> 31) != 0) out.put('-');
+            out.put('I');
+            out.put('N');
+            out.put('F');
+        }
+        return out.text;
+    }
+
+    const int integer_places = field.integer_places;
+    const int decimal_places = field.has_point ? field.decimal_places : 0;
+    const PictureField used{field.integer_places, field.has_point, static_cast<std::uint8_t>(decimal_places)};
+    const DecimalForm exact = to_decimal_form(value);
+    const int s = exact.negative ? 1 : 0;
+
+    DecimalForm form = exact;
+    if (form.point_position + decimal_places >= 0) {
+        form = round_decimal_form(form, form.point_position + decimal_places);
+        if (form.digits[0] == '0') form.point_position = 0;
+    }
+    // Below 0 the digits lie wholly beyond the last place and are left as they are: every place
+    // shown is then 0.
+    const int integer_digits = form.point_position > 0 ? form.point_position : 0;
+    const int excess = integer_digits + s - integer_places;
+
+    if (excess <= 0) {
+        const int blanks = -excess;
+        const int zero = (blanks >= 1 && integer_digits == 0) ? 1 : 0;
+        out.repeat(' ', blanks - zero);
+        if (form.negative) out.put('-');
+        if (zero == 1) out.put('0');
+        put_digits(out, form, integer_digits, used);
+    } else if (excess <= 4) {
+        out.put('%');
+        if (form.negative) out.put('-');
+        put_digits(out, form, integer_digits, used);
+    } else {
+        put_exponential(out, exact, used);
+    }
+    return out.text;
+}

@@ -1,0 +1,334 @@
+#include "console/numeric_conversion.hpp"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "tests/big_unsigned.hpp"
+
+namespace {
+
+constexpr NumericFailure none = NumericFailure::none;
+constexpr NumericFailure overflow = NumericFailure::overflow;
+constexpr NumericFailure mismatch = NumericFailure::type_mismatch;
+
+struct Case {
+    std::string_view text;
+    double value;  // compared bit for bit, so the sign of a zero counts
+    NumericFailure failure = none;
+};
+
+void expect_cases(const Case* begin, const Case* end) {
+    for (const Case* c = begin; c != end; ++c) {
+        const NumericConversion result = convert_numeric_text(c->text);
+        EXPECT_EQ(result.failure, c->failure) << '"' << c->text << '"';
+        if (c->failure == none) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(result.value), std::bit_cast<std::uint64_t>(c->value))
+                << '"' << c->text << "\" gave " << result.value << ", expected " << c->value;
+        }
+    }
+}
+
+TEST(NumericConversion, DecimalNumbers) {
+    const Case cases[] = {
+        {"870.03", 870.03},
+        {" 870.03", 870.03},
+        {"870.03   ", 870.03},
+        {"+870.03", 870.03},
+        {"000870.03", 870.03},
+        {"8 70.0 3", 870.03},  // blanks inside are ignored
+        {"\t8\n7\r0.03", 870.03},
+        {"\r870.03", 870.03},  // a carriage return is not skipped first, but is ignored inside
+        {"-870.03", -870.03},
+        {"- 870.03", -870.03},
+        {"870,03", 870.0},  // the comma ends the number
+        {"870.03MHz", 870.03},
+        {"870.03.5", 870.03},  // a second point ends it
+        {"8.7003E2", 870.03},
+        {"8.7003e2", 870.03},
+        {"8.7003D2", 870.03},
+        {"8.7003d2", 870.03},
+        {"87003E-2", 870.03},
+        {"8.7003 E 2", 870.03},
+        {"8.7003E+ 2", 870.03},
+        {"870.030000000000000000001", 870.03},  // digits after the 18th are dropped
+        {"870.0299999", 870.0299999},
+        {"890.0000001", 890.0000001},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"5E", 5.0},
+        {"5E+", 5.0},
+        {"5E-", 5.0},
+        {"5Ex", 5.0},
+        {"0.001", 0.001},
+        {".000123", 0.000123},
+        {"1E308", 1e308},
+        {"1E39", 1e39},
+        {"1E-320", 1e-320},  // a subnormal double
+        {"1E-400", 0.0},
+        {"-1E-400", -0.0},  // the sign is applied to the rounded value
+        {"12345678901234567890", 12345678901234567800.0},
+        {"123456789012345678999999", 1.23456789012345678e23},
+        {"1.7976931348623157E308", 1.7976931348623157e308},    // the largest double
+        {"4.9406564584124654E-324", 4.9406564584124654e-324},  // the smallest subnormal
+        {"2E-324", 0.0},                                       // below half of it
+        {"1E32767", 0.0, overflow},
+        {"1E99999999999", 0.0, overflow},  // the exponent saturates
+        {"0E99999", 0.0},                  // no significant digit: zero whatever the exponent
+        {"1E-99999", 0.0},
+        {"00000000000000000000000000000000000001", 1.0},
+        {"0.00000000000000000000000000000000000001", 1e-38},
+    };
+    expect_cases(std::begin(cases), std::end(cases));
+}
+
+TEST(NumericConversion, TextsWithoutANumberAreZero) {
+    const Case cases[] = {
+        {"", 0.0},    {" ", 0.0},   {"abc", 0.0}, {"E2", 0.0},     {".", 0.0},   {"-", 0.0},
+        {"--5", 0.0}, {"+-5", 0.0}, {"-0", 0.0},  {"-0.0E5", 0.0}, {"..5", 0.0}, {"\r", 0.0},
+    };
+    expect_cases(std::begin(cases), std::end(cases));
+}
+
+TEST(NumericConversion, HexadecimalAndOctal) {
+    const Case cases[] = {
+        {"&H367", 871.0},
+        {"&h367", 871.0},
+        {"&O1547", 871.0},
+        {"&o1547", 871.0},
+        {"&1547", 871.0},
+        {"  &H367", 871.0},
+        {"&H366", 870.0},
+        {"&Hff", 255.0},
+        {"&H 367", 0.0},  // no blank allowed after the prefix
+        {"&H36 7", 54.0},
+        {"&HFFFF", -1.0},
+        {"&H8000", -32768.0},
+        {"&H7FFF", 32767.0},
+        {"&H10000", 65536.0},
+        {"&HFFFFFFFF", -1.0},
+        {"&H80000000", -2147483648.0},
+        {"&H-367", -871.0},
+        {"&H+367", 871.0},
+        {"&HFFFF&", 65535.0},  // an ampersand after the digits keeps the 32-bit reading
+        {"&", 0.0},
+        {"&H", 0.0},
+        {"&8", 0.0},
+        {"&17", 15.0},
+        {"&O8", 0.0},
+        {"&H1G", 1.0},
+        {"&O-1", -1.0},
+        {"\r&H10", 0.0, mismatch},  // a carriage return first makes it a decimal text ending at &
+    };
+    expect_cases(std::begin(cases), std::end(cases));
+}
+
+TEST(NumericConversion, HexadecimalBeyond32BitsIsNoFailureAndIsOutOfRange) {
+    const std::string_view texts[] = {"&H123456789", "&HFFFFFFFFF", "&O77777777777", "&H-FFFFFFFFFF"};
+    for (std::string_view text : texts) {
+        const NumericConversion result = convert_numeric_text(text);
+        EXPECT_EQ(result.failure, none) << text;
+        EXPECT_GE(std::fabs(result.value), 268435456.0) << text;  // 2^28: the entry loop refuses it
+    }
+    EXPECT_EQ(convert_numeric_text("&H123456789%").failure, mismatch);
+    EXPECT_EQ(convert_numeric_text("&H123456789&").failure, mismatch);
+}
+
+TEST(NumericConversion, TypeSuffixes) {
+    const Case cases[] = {
+        {"871%", 871.0},
+        {"871&", 871.0},
+        {"871#", 871.0},
+        {"871!", 871.0},
+        {"870 %", 870.0},
+        {"871.5#", 871.5},
+        {"871.5!", 871.5},
+        {"1E2#", 100.0},
+        {"32767%", 32767.0},
+        {"-32768%", -32768.0},
+        {"2147483647&", 2147483647.0},
+        {"-2147483648&", -2147483648.0},
+        {"0%", 0.0},
+        {"-0%", 0.0},
+        {"&HFFFF%", -1.0},
+        {"&H-8000%", -32768.0},
+        {"&H-80000000&", -2147483648.0},
+        {"&H7FFFFFFF&", 2147483647.0},
+        {"870.03%", 0.0, mismatch},
+        {"100000%", 0.0, mismatch},
+        {"32768%", 0.0, mismatch},
+        {"-32769%", 0.0, mismatch},
+        {"1E2%", 0.0, mismatch},
+        {"%", 0.0, mismatch},
+        {"-%", 0.0, mismatch},
+        {"870.03&", 0.0, mismatch},
+        {"1E2&", 0.0, mismatch},
+        {"5E&", 0.0, mismatch},
+        {"2147483648&", 0.0, mismatch},
+        {"-2147483649&", 0.0, mismatch},
+        {"99999999999&", 0.0, mismatch},  // the leading integer overflowed 32 bits
+        {"1E400%", 0.0, mismatch},        // the suffix is tested before the overflow
+        {"&H80000000&", 0.0, mismatch},
+        {"&H10000%", 0.0, mismatch},
+        {"&HFFFF&%", 65535.0},  // only the character right after the digits is a suffix
+        {"&H%", 0.0, mismatch},
+        {"&%", 0.0, mismatch},
+        {"&H 367%", 0.0},  // the blank ended the number: the % is not examined
+    };
+    expect_cases(std::begin(cases), std::end(cases));
+}
+
+TEST(NumericConversion, Overflow) {
+    const Case cases[] = {
+        {"1E309", 0.0, overflow},
+        {"2E308", 0.0, overflow},
+        {"1D400", 0.0, overflow},
+        {"-1E309", 0.0, overflow},
+        {"1.7976931348623159E308", 0.0, overflow},           // above the threshold
+        {"1.7976931348623158E308", 1.7976931348623157e308},  // just below it: rounds to the largest
+    };
+    expect_cases(std::begin(cases), std::end(cases));
+}
+
+TEST(NumericConversion, TheSingleTheCallerStores) {
+    struct SingleCase {
+        std::string_view text;
+        float single;
+    };
+    const SingleCase cases[] = {
+        {"870.03", 870.030029296875F},
+        {"8 70.0 3", 870.030029296875F},
+        {"8.7003E2", 870.030029296875F},
+        {"870.0299999", 870.030029296875F},
+        {"890.0000001", 890.0F},
+        {"870,03", 870.0F},
+        {"&H367", 871.0F},
+        {"1E-320", 0.0F},
+    };
+    for (const SingleCase& c : cases) {
+        EXPECT_EQ(static_cast<float>(convert_numeric_text(c.text).value), c.single) << c.text;
+    }
+}
+
+TEST(NumericConversion, OnlyTheFirst255CharactersAreExamined) {
+    // 254 zeros and a 1 are 255 characters: the 1 is read. One zero more pushes it out.
+    const std::string read = std::string(254, '0') + "1";
+    const std::string cut = std::string(255, '0') + "1";
+    EXPECT_EQ(convert_numeric_text(read).value, 1.0);
+    EXPECT_EQ(convert_numeric_text(cut).value, 0.0);
+    // Leading blanks before the number do not count; blanks inside it do.
+    EXPECT_EQ(convert_numeric_text(std::string(300, ' ') + "5").value, 5.0);
+    EXPECT_EQ(convert_numeric_text("5" + std::string(253, ' ') + "7").value, 57.0);
+    EXPECT_EQ(convert_numeric_text("5" + std::string(254, ' ') + "7").value, 5.0);
+    EXPECT_EQ(convert_numeric_text("&H" + std::string(254, '0') + "1").value, 1.0);
+    EXPECT_EQ(convert_numeric_text("&H" + std::string(255, '0') + "1").value, 0.0);
+}
+
+// The exact decimal expansion of M * 2^e as digits and a point position: 0.digits * 10^point.
+struct Expansion {
+    std::string digits;
+    int point;
+};
+
+Expansion exact_expansion(std::uint64_t m, int e) {
+    BigUnsigned n(m);
+    int decimal_exponent = 0;  // value = n * 10^decimal_exponent
+    if (e >= 0) {
+        n.shift_left(static_cast<unsigned>(e));
+    } else {
+        // m / 2^k = m * 5^k / 10^k
+        for (int i = 0; i < -e; ++i) n.multiply_small(5);
+        decimal_exponent = e;
+    }
+    std::string digits = n.to_decimal();
+    const int point = static_cast<int>(digits.size()) + decimal_exponent;
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    return {digits, point};
+}
+
+// The expansion in scientific form: "d.ddd...E±x". The scan examines 255 characters, so an
+// expansion with more digits than fit is cut to its first 200 digits; the value is then not the
+// exact one, but it lies far nearer to the double than half a unit of it.
+std::string scientific(const Expansion& x, bool negative) {
+    std::string digits = x.digits.size() > 200 ? x.digits.substr(0, 200) : x.digits;
+    std::string text = negative ? "-" : "";
+    text += digits[0];
+    if (digits.size() > 1) {
+        text += '.';
+        text.append(digits, 1, std::string::npos);
+    }
+    text += 'E';
+    text += std::to_string(x.point - 1);
+    return text;
+}
+
+TEST(NumericConversion, ExactExpansionsOfDoublesGiveTheDoubleBack) {
+    std::mt19937_64 random(870030);
+    int checked = 0;
+    for (int i = 0; i < 6000; ++i) {
+        // Spread over every exponent: random significand bits under a random exponent field.
+        const std::uint64_t field = random() % 2047;
+        const std::uint64_t bits = (field << 52) | (random() & 0xFFFFFFFFFFFFF) | ((random() & 1) << 63);
+        const double d = std::bit_cast<double>(bits);
+        if (d == 0.0) continue;
+        const auto raw_field = static_cast<int>(field);
+        std::uint64_t m = bits & 0xFFFFFFFFFFFFF;
+        int e = -1074;
+        if (raw_field != 0) {
+            m |= std::uint64_t{1} << 52;
+            e = raw_field - 1075;
+        }
+        const std::string text = scientific(exact_expansion(m, e), std::signbit(d));
+        const NumericConversion result = convert_numeric_text(text);
+        ASSERT_EQ(result.failure, none) << text;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(result.value), bits) << text;
+        ++checked;
+    }
+    EXPECT_GT(checked, 5000);
+}
+
+TEST(NumericConversion, ExactExpansionsOfFloatsGiveTheFloatBack) {
+    // A float's expansion has at most 112 significant digits, so the text is always exact; the
+    // plain form is used where it fits in 255 characters, the scientific form elsewhere.
+    for (std::uint64_t bits = 1; bits < 0x7F800000; bits += 9973) {
+        const auto f = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
+        const auto field = static_cast<int>(bits >> 23);
+        std::uint64_t m = bits & 0x7FFFFF;
+        int e = -149;
+        if (field != 0) {
+            m |= std::uint64_t{1} << 23;
+            e = field - 150;
+        }
+        const Expansion x = exact_expansion(m, e);
+        const std::string text = scientific(x, false);
+        const NumericConversion result = convert_numeric_text(text);
+        ASSERT_EQ(result.failure, none) << text;
+        ASSERT_EQ(result.value, static_cast<double>(f)) << text;
+        if (x.point >= 1 && x.digits.size() < 200) {
+            std::string plain = x.digits;
+            if (static_cast<int>(plain.size()) < x.point)
+                plain.append(static_cast<std::size_t>(x.point) - plain.size(), '0');
+            if (static_cast<int>(plain.size()) > x.point) {
+                const auto whole = static_cast<std::size_t>(x.point);
+                std::string with_point = plain.substr(0, whole);
+                with_point += '.';
+                with_point.append(plain, whole, std::string::npos);
+                plain = with_point;
+            }
+            ASSERT_EQ(convert_numeric_text(plain).value, static_cast<double>(f)) << plain;
+        } else if (x.point <= 0 && x.digits.size() + static_cast<std::size_t>(-x.point) < 250) {
+            std::string plain(1, '.');
+            plain.append(static_cast<std::size_t>(-x.point), '0');
+            plain += x.digits;
+            ASSERT_EQ(convert_numeric_text(plain).value, static_cast<double>(f)) << plain;
+        }
+    }
+}
+
+}  // namespace
