@@ -1,0 +1,57 @@
+#pragma once
+// Bringing a terminal up to date with the grid of cells. Free of I/O: an update compares the grid
+// with what the terminal is known to show and writes the bytes that make the difference into the
+// renderer's own buffer; the caller sends them.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "console/console_state.hpp"
+#include "console/platform/platform.hpp"
+
+// The most one update can emit. A cell costs at most a cursor move (8 bytes: no coordinate
+// exceeds 80), an attribute change (12) and a glyph (3); the rest (clearing, cursor) fits in 128.
+inline constexpr std::size_t render_capacity =
+    std::size_t{max_screen_height} * max_screen_width * (8 + 12 + 3) + 128;
+
+/// What the terminal shows and what is known of its state, plus the bytes of the last update.
+struct TerminalRenderer {
+    Cell shown[max_screen_height][max_screen_width];  ///< what the terminal shows of each grid cell
+    bool shown_valid = false;          ///< false: the next update clears the whole terminal first
+    std::uint16_t terminal_rows = 25;  ///< size of the terminal
+    std::uint16_t terminal_columns = 80;
+    std::uint16_t at_row = 0;     ///< the terminal's cursor, 1-based; 0 when not known
+    std::uint16_t at_column = 0;  ///< 0 when not known
+    int drawing_attribute = -1;   ///< the attribute the terminal draws in now; -1 when not known
+    int cursor_visible = -1;      ///< 1 shown, 0 hidden, -1 not known
+    int cursor_style = -1;        ///< the DECSCUSR value last sent; -1 when not known
+    char out[render_capacity];    ///< the bytes of the last update
+    std::size_t out_length = 0;
+};
+
+/// What an update is to show.
+struct RenderFrame {
+    const Cell* cells = nullptr;  ///< row r, column c at cells[(r-1) * max_screen_width + (c-1)]
+    std::uint8_t width = 80;      ///< grid size
+    std::uint8_t height = 25;
+    std::uint8_t cursor_row = 1;  ///< 1-based; a column past the width shows in the last column
+    std::uint8_t cursor_column = 1;
+    CursorShape cursor_shape = CursorShape::hidden;
+    bool place_cursor = false;  ///< put the terminal's cursor at the cursor even when it is hidden
+};
+
+/// Forgets everything known of the terminal, which has this size: the next update clears it
+/// whole and draws every cell.
+void renderer_reset(TerminalRenderer& renderer, std::uint16_t rows, std::uint16_t columns);
+
+/// Writes into `renderer.out` the bytes that make the terminal show the frame and returns their
+/// count; nothing when the terminal shows it already.
+std::size_t render_update(TerminalRenderer& renderer, const RenderFrame& frame);
+
+/// The terminal row that shows a grid row, or 0 when it is not shown: the bottom row stays on the
+/// terminal's last row, and the rows that do not fit are those just above it.
+std::uint16_t terminal_row_of(std::uint16_t grid_row, std::uint16_t grid_height, std::uint16_t terminal_rows);
+
+/// The SGR parameters' escape sequence of a PC attribute; attribute 7 is the terminal's default.
+/// Returns its length; `into` holds at least 12 bytes.
+std::size_t attribute_sequence(std::uint8_t attribute, char* into);
