@@ -169,18 +169,15 @@ void abandon_line(Session& s) {
 void finish_line(Session& s) {
     ConsoleState& c = s.console;
     LineEditor& e = s.editor;
-    const std::uint8_t row = c.cursor_row;
-    const std::uint8_t column = c.cursor_column;
     c.echo_on_screen = false;
-    // With standard output redirected the finished line goes there once, whole. On the screen
-    // the line already stands where it belongs and the cursor comes back to this cell, so the
-    // move to the end would leave no trace.
+    // With standard output redirected the finished line goes there once, whole; the screen and
+    // its cursor are not touched by it. On the screen the line already stands where it belongs
+    // and the output position stays on the cell where ENTER was pressed, so the move to the end
+    // of the line would leave no trace and is not made.
     if (c.output_redirected) {
         for (std::uint16_t i = 0; i < e.length; ++i) put_char(c, byte_at(e, i));
     }
     e.cursor_index = e.length;
-    c.cursor_row = row;
-    c.cursor_column = column;
     c.echo_active = false;
     e.finished = true;
 }
