@@ -40,13 +40,17 @@ struct ConsoleState {
     bool echo_on_screen = false;         ///< while output is redirected, the echo goes to the screen
     bool screen_used = false;            ///< the screen has been written since start
     ActivePicture picture;               ///< the picture state of number formatting
-    Cell cells[max_screen_height][max_screen_width];  ///< the grid; row r, column c at cells[r-1][c-1]
+    /// The grid; row r, column c at cells[r-1][c-1]. Rows are always `max_screen_width` cells
+    /// apart, also on a 40-column screen; the columns past `screen_width` are never shown.
+    Cell cells[max_screen_height][max_screen_width];
 };
 
 struct PlatformFacts;
 
 /// Makes the console ready from the platform's facts (size, redirection) and attaches the grid
-/// to the platform's screen; the grid starts blank.
+/// to the platform's screen; the grid starts blank in attribute 7, the cursor at row 1, column 1.
+/// The platform reads the attached grid with a row stride of `max_screen_width` cells. A size
+/// beyond the grid is cut to 80 x 50.
 void start_console(ConsoleState& console, const PlatformFacts& facts);
 
 /// Clears the scroll region, redraws the bottom row, cursor to row scroll_top, column 1.
@@ -57,7 +61,9 @@ void write_text(ConsoleState& console, std::string_view text);
 void write_line(ConsoleState& console, std::string_view text);
 /// The line end: put_char of byte 13.
 void end_line(ConsoleState& console);
-/// The character writer.
+/// The character writer: to the screen, to redirected standard output, or (the echo while both
+/// sides are redirected) nowhere. In redirected output every byte goes as it is, whether marked
+/// or not, except that 0 is dropped and 10 and 13 become 13 10.
 void put_char(ConsoleState& console, std::uint8_t byte, bool marked = false);
 /// put_char for each byte in order, without the fit rule.
 void put_chars(ConsoleState& console, const char* bytes, std::size_t count);
@@ -70,5 +76,8 @@ std::uint8_t line_width(const ConsoleState& console);
 /// Redraws the bottom row from key_line_on; the cursor stays where it was.
 void draw_bottom_row(ConsoleState& console);
 /// Writes one byte through the system's direct console output: to standard output when it is
-/// redirected, else as a teletype at the cursor (CR, LF, scrolling the whole screen; 7 rings).
+/// redirected, else as a teletype at the cursor: 13 to column 1, 10 down one row, scrolling the
+/// whole screen (bottom row included) at the bottom, 7 rings the bell, every other byte is
+/// stored as a cell and the cursor moves on, to the next row after the last column.
+/// It leaves `redirected_column` alone.
 void direct_console_output(ConsoleState& console, std::uint8_t byte);
