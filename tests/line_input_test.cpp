@@ -39,6 +39,7 @@ constexpr PcKey alt_a{0, 0x1E};
 constexpr PcKey ctrl_left{0, 0x73};
 constexpr PcKey ctrl_right{0, 0x74};
 constexpr PcKey ctrl_end{0, 0x75};
+constexpr PcKey ctrl_pgdn{0, 0x76};
 
 /// One step of a key script: a run of printable characters, or one key.
 struct Stroke {
@@ -168,7 +169,10 @@ TEST_F(LineInput, EditingKeysShapeTheLine) {
         {"Tab in overwrite replaces", {"abcdefghij", home_key, tab_key}, "        ij", 0},
         // Keys that act as nothing, or refuse with the bell.
         {"F1 does nothing", {"ab", f1_key, "c"}, "abc", 0},
-        {"refused keys", {"ab", up_key, down_key, pgup_key, shift_tab, alt_a, ctrl_g, ctrl_l, "c"}, "abc", 7},
+        {"refused keys",
+         {"ab", up_key, down_key, pgup_key, shift_tab, alt_a, ctrl_g, ctrl_l, ctrl_pgdn, "c"},
+         "abc",
+         8},
     };
     for (const ScriptCase& c : cases) {
         SCOPED_TRACE(c.what);
