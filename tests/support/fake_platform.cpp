@@ -38,7 +38,12 @@ bool platform_key_waiting() {
     return fake.keys_show_waiting && !(fake.keys.empty() && fake.later_keys.empty());
 }
 
+namespace {
+void note_wait() { fake.waits.push_back({fake.cursor_shape, fake.cursor_row, fake.cursor_column}); }
+}  // namespace
+
 PcKey platform_read_key() {
+    note_wait();
     std::deque<PcKey>& from = fake.keys.empty() ? fake.later_keys : fake.keys;
     if (from.empty()) throw FakeKeysExhausted{};
     const PcKey key = from.front();
@@ -52,6 +57,7 @@ void platform_discard_keys() {
 }
 
 int platform_read_input_byte() {
+    note_wait();
     if (fake.input_position >= fake.input.size()) return -1;
     return static_cast<unsigned char>(fake.input[fake.input_position++]);
 }

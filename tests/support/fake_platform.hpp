@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "console/platform/platform.hpp"
 
@@ -14,6 +15,13 @@ struct FakeExit {
 
 /// Thrown when the program waits for a key and the script has none left: a test fault.
 struct FakeKeysExhausted {};
+
+/// How the cursor was shown when the program asked for a key or an input byte.
+struct FakeWait {
+    CursorShape shape;
+    std::uint8_t row;
+    std::uint8_t column;
+};
 
 struct FakePlatform {
     PlatformFacts facts;               ///< what platform_start reports
@@ -33,6 +41,7 @@ struct FakePlatform {
     const Cell* cells = nullptr;  ///< the attached grid
     std::uint8_t width = 0;
     std::uint8_t height = 0;
+    std::vector<FakeWait> waits;  ///< the cursor at each read of a key or an input byte
 };
 
 /// The one fake of the test process.
