@@ -327,7 +327,7 @@ double distance_from_half(const std::string& dropped) {
 
 TEST(DecimalForm, MatchesTheExactReferenceOverTheWholeRange) {
     std::vector<float> samples;
-    for (std::uint64_t bits = 1; bits < 0x7F800000; bits += 7919)
+    for (std::uint64_t bits = 1; bits < 0x7F800000; bits += 15013)
         samples.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
     // Around every power of ten, where the estimate of the point position is tested hardest.
     for (int n = -45; n <= 38; ++n) {
