@@ -1,6 +1,7 @@
 #include "console/picture_format.hpp"
 
 #include <bit>
+#include <cstring>
 
 namespace {
 
@@ -8,8 +9,6 @@ using u128 = Wide;
 
 // Digits extracted from the 72-bit fraction; the 16th is already rounded by digit_bias.
 constexpr int extracted_digits = 16;
-
-constexpr u128 fraction_one = static_cast<u128>(1) << 72;
 
 void strip_trailing_zeros(DecimalForm& form) noexcept {
     while (form.digit_count > 1 && form.digits[form.digit_count - 1] == '0') --form.digit_count;
@@ -146,12 +145,23 @@ DecimalForm to_decimal_form(float value) noexcept {
     form.negative = x.negative;
     form.point_position = point;
     form.digit_count = extracted_digits;
-    u128 fraction = to_fixed72(m) + to_fixed72(digit_bias);
+    // The 72-bit fraction in two parts: the low 64 bits and the 8 above them. Each step multiplies
+    // by ten; the digit is what rises above bit 72.
+    const u128 fraction = to_fixed72(m) + to_fixed72(digit_bias);
+    auto low = static_cast<std::uint64_t>(fraction);
+    auto high = static_cast<std::uint64_t>(fraction >> 64);
+    // The digits are gathered eight to a word and stored at once: storing them one byte at a time
+    // let the compiler pack them through the stack, which cost more than the arithmetic.
+    std::uint64_t words[2] = {0, 0};
     for (int i = 0; i < extracted_digits; ++i) {
-        fraction *= 10;
-        form.digits[i] = static_cast<char>('0' + static_cast<int>(fraction >> 72));
-        fraction &= fraction_one - 1;
+        const u128 product = static_cast<u128>(low) * 10;
+        low = static_cast<std::uint64_t>(product);
+        high = high * 10 + static_cast<std::uint64_t>(product >> 64);
+        const int byte = std::endian::native == std::endian::little ? i % 8 : 7 - i % 8;
+        words[i / 8] |= ('0' + (high >> 8)) << (8 * byte);
+        high &= 0xFF;
     }
+    std::memcpy(form.digits, words, sizeof words);
     strip_trailing_zeros(form);
     return form;
 }

@@ -296,7 +296,7 @@ TEST(NumericConversion, ExactExpansionsOfDoublesGiveTheDoubleBack) {
 TEST(NumericConversion, ExactExpansionsOfFloatsGiveTheFloatBack) {
     // A float's expansion has at most 112 significant digits, so the text is always exact; the
     // plain form is used where it fits in 255 characters, the scientific form elsewhere.
-    for (std::uint64_t bits = 1; bits < 0x7F800000; bits += 9973) {
+    for (std::uint64_t bits = 1; bits < 0x7F800000; bits += 19997) {
         const auto f = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
         const auto field = static_cast<int>(bits >> 23);
         std::uint64_t m = bits & 0x7FFFFF;

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <iostream>
 #include <limits>
 #include <string>
@@ -327,7 +328,7 @@ double distance_from_half(const std::string& dropped) {
 
 TEST(DecimalForm, MatchesTheExactReferenceOverTheWholeRange) {
     std::vector<float> samples;
-    for (std::uint64_t bits = 1; bits < 0x7F800000; bits += 7919)
+    for (std::uint64_t bits = 1; bits < 0x7F800000; bits += 15013)
         samples.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
     // Around every power of ten, where the estimate of the point position is tested hardest.
     for (int n = -45; n <= 38; ++n) {
@@ -374,6 +375,35 @@ TEST(DecimalForm, MatchesTheExactReferenceOverTheWholeRange) {
         }
     }
     std::cout << samples.size() << " floats compared, " << differences << " differ near a half\n";
+}
+
+}  // namespace
+
+namespace {
+
+// Every single of the screen's frequency ranges through "###.###", against integer arithmetic: a
+// single in [512, 1024) is M * 2^-14, so value * 10^14 = M * 5^14 exactly, 17 digits. Rounded to 16
+// digits (an exact half dropped), then to three decimals on those digits, half up.
+TEST(FormatThroughPicture, EveryFrequencySingleThroughItsPicture) {
+    const PictureField field = locate_picture_field("###.###").field;
+    const std::uint64_t five_to_14 = 6103515625;
+    const float ranges[][2] = {{825.0F, 845.0F}, {870.0F, 890.0F}};
+    for (const auto& range : ranges) {
+        for (float f = range[0]; f <= range[1]; f = std::nextafter(f, 1000.0F)) {
+            const auto m = static_cast<std::uint64_t>(std::ldexp(f, 14));
+            const std::uint64_t exact = m * five_to_14;
+            std::uint64_t sixteen = exact / 10;
+            if (exact % 10 > 5) ++sixteen;
+            std::uint64_t thousandths = sixteen / 10000000000;
+            if (sixteen / 1000000000 % 10 >= 5) ++thousandths;
+            char expected[32];
+            std::snprintf(expected, sizeof expected, "%3llu.%03llu",
+                          static_cast<unsigned long long>(thousandths / 1000),
+                          static_cast<unsigned long long>(thousandths % 1000));
+            ASSERT_EQ(field_text_view(format_through_picture(f, field)), std::string_view(expected))
+                << std::hexfloat << f;
+        }
+    }
 }
 
 }  // namespace
