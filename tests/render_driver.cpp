@@ -5,6 +5,8 @@
 //                                       writes "Done" on row 24 and ends
 //   render_driver input LINES           reads redirected standard input up to LINES line ends and
 //                                       writes the bytes delivered, in decimal, to standard output
+//   render_driver batch PASSES          draws PASSES screens of 13 lines as fast as it can, the grid
+//                                       touched after each line, then ends with "Pass PASSES" shown
 
 #include <cstdio>
 #include <cstdlib>
@@ -97,11 +99,31 @@ int input(int lines) {
     platform_exit(0);
 }
 
+int batch(int passes) {
+    const PlatformFacts facts = platform_start();
+    platform_attach_screen(&cells[0][0], facts.screen_width, facts.screen_height);
+    for (int pass = 1; pass <= passes; ++pass) {
+        for (auto& row : cells) {
+            for (Cell& cell : row) cell = Cell{};
+        }
+        platform_screen_touched();
+        char line[32];
+        for (int row = 1; row <= 13; ++row) {
+            std::snprintf(line, sizeof line, "Pass %d line %d", pass, row);
+            put_text(row, 1, line);
+            platform_screen_touched();
+        }
+    }
+    platform_set_cursor(14, 1);
+    platform_exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "render") == 0) return render(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "input") == 0) return input(std::atoi(argv[2]));
-    std::fprintf(stderr, "usage: render_driver render EXPECTED KEY | input LINES\n");
+    if (argc == 3 && std::strcmp(argv[1], "batch") == 0) return batch(std::atoi(argv[2]));
+    std::fprintf(stderr, "usage: render_driver render EXPECTED KEY | input LINES | batch PASSES\n");
     return 2;
 }

@@ -158,6 +158,25 @@ tm send-keys -t escape Escape
 check_given_back escape 0
 [ "$(cat "$work/escape/key")" = "27 1" ] || fail "escape: lone Esc read as $(cat "$work/escape/key")"
 
+# 5. A long batch of passes: the screen keeps pace by time, never once per pass, and the end shows
+# the last pass. Where strace can run, the writes to the terminal are counted.
+dir="$work/batch"
+mkdir -p "$dir"
+tracer=""
+if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
+    tracer="strace -f -y -e trace=write -o '$dir/trace'"
+fi
+tm new-session -d -s batch -x 80 -y 25 "$tracer '$driver' batch 100000; echo \$? > '$dir/status'; sleep 60"
+batch_ended() { test -s "$dir/status"; }
+wait_for batch_ended || wait_for batch_ended || fail "batch: did not end"
+[ "$(cat "$dir/status")" = 0 ] || fail "batch: exit status $(cat "$dir/status")"
+[ "$(capture batch | sed -n 13p)" = "Pass 100000 line 13" ] || fail "batch: the last pass is not shown"
+if [ -n "$tracer" ]; then
+    updates=$(grep -c 'write([0-9]*</dev/' "$dir/trace")
+    echo "batch of 100000 passes: $updates writes to the terminal"
+    [ "$updates" -lt 1000 ] || fail "batch: $updates writes to the terminal for 100000 passes"
+fi
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures failed"
     exit 1
