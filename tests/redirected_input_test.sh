@@ -63,7 +63,7 @@ status=${PIPESTATUS[0]}
 
 # Blocks, not bytes: a few system calls for the whole file (where strace can run here).
 if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
-    strace -f -e trace=read,write -o "$work/trace" "$driver" input 25000 <"$work/in" >"$work/out"
+    ASAN_OPTIONS=detect_leaks=0 strace -f -e trace=read,write -o "$work/trace" "$driver" input 25000 <"$work/in" >"$work/out"
     reads=$(grep -c '^[0-9]* *read(0,' "$work/trace")
     writes=$(grep -c '^[0-9]* *write(1,' "$work/trace")
     # 64 KiB blocks: the file is 190 KB; the output is written in blocks of that size too, and

@@ -164,7 +164,8 @@ dir="$work/batch"
 mkdir -p "$dir"
 tracer=""
 if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
-    tracer="strace -f -y -e trace=write -o '$dir/trace'"
+    # The leak checker of a sanitized build cannot run under a tracer.
+    tracer="env ASAN_OPTIONS=detect_leaks=0 strace -f -y -e trace=write -o '$dir/trace'"
 fi
 tm new-session -d -s batch -x 80 -y 25 "$tracer '$driver' batch 100000; echo \$? > '$dir/status'; sleep 60"
 batch_ended() { test -s "$dir/status"; }
