@@ -1,0 +1,185 @@
+#!/usr/bin/env bash
+# The platform layer on a real terminal: the driver's grid as tmux shows it, cell for cell, and the
+# terminal as it was found after every end (normal, SIGTERM, a stop and a resize on the way).
+# Usage: tmux_render_test.sh RENDER_DRIVER. Exit 77 (skipped) without tmux.
+set -u
+driver=$1
+command -v tmux >/dev/null || { echo "tmux not found: skipped"; exit 77; }
+
+export LC_ALL=C.UTF-8
+work=$(mktemp -d)
+socket="tolvenar-render-$$"
+tm() { tmux -L "$socket" -f /dev/null "$@"; }
+cleanup() {
+    tm kill-server 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# Waits up to five seconds for a command to succeed.
+wait_for() {
+    for _ in $(seq 100); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+capture() { tm capture-pane -p -t "$1" | sed 's/ *$//'; }
+# The expected rows, trailing blanks cut, in a terminal of ROWS x COLUMNS: the rows that do not
+# fit are those above the bottom row, the columns that do not fit are cut.
+expected_on() {
+    local rows=$1 columns=$2 dir=$3
+    local height
+    height=$(wc -l <"$dir/expected")
+    if [ "$rows" -ge "$height" ]; then
+        cat "$dir/expected"
+    else
+        head -n $((rows - 1)) "$dir/expected"
+        tail -n 1 "$dir/expected"
+    fi | while IFS= read -r line; do
+        # Characters, not bytes: bash counts them in a UTF-8 locale, cut does not.
+        printf '%s\n' "${line:0:$columns}"
+    done | sed 's/ *$//'
+}
+shows() { [ "$(capture "$1")" = "$(expected_on "$2" "$3" "$4")" ]; }
+flag() { tm display -p -t "$1" "$2"; }
+
+# One pane per scenario, each running the driver between two readings of the terminal's modes.
+start_scenario() {
+    local name=$1
+    local dir="$work/$name"
+    mkdir -p "$dir"
+    # Job control, as in an interactive shell: the driver runs as a job of its own, and when it
+    # stops the shell waits for the test's word to bring it back with fg.
+    cat >"$dir/pane.sh" <<EOF
+set -m
+stty -g > '$dir/before'
+sh -c 'echo \$\$ > "$dir/pid"; exec "$driver" render "$dir/expected" "$dir/key"'
+status=\$?
+if [ \$status = 148 ]; then
+    stty -g > '$dir/stopped'
+    while [ ! -e '$dir/go' ]; do sleep 0.05; done
+    fg > /dev/null
+    status=\$?
+fi
+echo \$status > '$dir/status'
+stty -g > '$dir/after'
+printf X
+sleep 60
+EOF
+    tm new-session -d -s "$name" -x 80 -y 25 "bash '$dir/pane.sh'"
+    tm set-option -t "$name" escape-time 10 >/dev/null
+    wait_for test -s "$dir/expected" || fail "$name: the driver did not start"
+    wait_for shows "$name" 25 80 "$dir" || fail "$name: the grid is not shown"
+}
+
+ended() { test -s "$1/status" && test -s "$1/after"; }
+
+check_given_back() {
+    local name=$1 status=$2
+    local dir="$work/$name"
+    wait_for ended "$dir" || { fail "$name: the driver did not end"; return; }
+    [ "$(cat "$dir/status")" = "$status" ] || fail "$name: exit status $(cat "$dir/status"), not $status"
+    cmp -s "$dir/before" "$dir/after" || fail "$name: terminal modes not restored"
+    [ "$(flag "$name" '#{cursor_flag}')" = 1 ] || fail "$name: cursor left hidden"
+    [ "$(flag "$name" '#{wrap_flag}')" = 1 ] || fail "$name: autowrap left off"
+}
+
+tm start-server
+tm set-option -g exit-empty off 2>/dev/null
+
+# 1. The grid as shown, the raw mode, the cursor, a key, and the normal end.
+start_scenario plain
+dir="$work/plain"
+tty=$(flag plain '#{pane_tty}')
+modes=$(stty -F "$tty" -a)
+for mode in -icanon -echo -isig -ixon -icrnl -opost; do
+    grep -q -- "$mode" <<<"$modes" || fail "plain: raw mode lacks $mode"
+done
+[ "$(flag plain '#{cursor_x},#{cursor_y},#{cursor_flag}')" = "20,12,1" ] || fail "plain: cursor not shown at row 13, column 21"
+[ "$(flag plain '#{wrap_flag}')" = 0 ] || fail "plain: autowrap on during the run"
+[ "$(flag plain '#{alternate_on}')" = 0 ] || fail "plain: alternate screen in use"
+# Spot checks of the glyphs that do not rely on the driver's own table.
+row2=$(capture plain | sed -n 2p)
+[ "${row2:0:4}" = " ☺☻♥" ] || fail "plain: row 2 begins '${row2:0:4}'"
+row4=$(capture plain | sed -n 4p)
+[[ $row4 == *"╔╩╦╠═╬"* ]] || fail "plain: box-drawing glyphs of bytes 201-206 missing"
+[ "$(capture plain | sed -n 1p)" = "Known content: plain text, then every byte 0 to 255 from row 2 on" ] ||
+    fail "plain: row 1 lost (the terminal scrolled?)"
+tm send-keys -t plain Up
+check_given_back plain 0
+[ "$(cat "$dir/key")" = "0 72" ] || fail "plain: Up read as $(cat "$dir/key")"
+# The last screen stays and the shell goes on at the cursor the program left.
+[ "$(capture plain | sed -n 24p | cut -c1-5)" = "DoneX" ] || fail "plain: row 24 is '$(capture plain | sed -n 24p)'"
+[ "$(capture plain | sed -n 1p)" = "$(sed -n 1p "$dir/expected")" ] || fail "plain: the last screen is gone"
+
+# 2. Resized during the wait, smaller and back; a stop and a continue; a lone Esc to end.
+start_scenario resize
+dir="$work/resize"
+tm resize-window -t resize -x 60 -y 20
+wait_for shows resize 20 60 "$dir" || fail "resize: 60x20 does not show rows 1-19, the bottom row and 60 columns"
+tm resize-window -t resize -x 80 -y 25
+wait_for shows resize 25 80 "$dir" || fail "resize: not repainted after growing back"
+tty=$(flag resize '#{pane_tty}')
+kill -TSTP "$(cat "$dir/pid")"
+wait_for test -s "$dir/stopped" || fail "resize: the driver did not stop"
+cmp -s "$dir/before" "$dir/stopped" || fail "resize: modes not given back on a stop"
+[ "$(flag resize '#{cursor_flag}')" = 1 ] || fail "resize: cursor hidden while stopped"
+[ "$(flag resize '#{wrap_flag}')" = 1 ] || fail "resize: autowrap off while stopped"
+# Typed while stopped: the terminal echoes it over the grid; the line is then killed, so the
+# driver has nothing to read when it is back and must repaint what the echo spoilt.
+tm send-keys -t resize -l 'garbage'
+echoed() { capture resize | grep -q garbage; }
+wait_for echoed || fail "resize: no echo while stopped"
+tm send-keys -t resize C-u
+touch "$dir/go"
+raw_again() { stty -F "$tty" -a | grep -q -- -icanon; }
+wait_for raw_again || fail "resize: raw mode not taken again after fg"
+wait_for shows resize 25 80 "$dir" || fail "resize: not repainted after fg"
+tm send-keys -t resize Escape
+check_given_back resize 0
+[ "$(cat "$dir/key")" = "27 1" ] || fail "resize: Esc read as $(cat "$dir/key")"
+
+# 3. Ended from outside while waiting: the terminal is given back and the signal is the status.
+start_scenario term
+kill -TERM "$(cat "$work/term/pid")"
+check_given_back term 143
+
+# 4. A lone Esc is a key of its own.
+start_scenario escape
+tm send-keys -t escape Escape
+check_given_back escape 0
+[ "$(cat "$work/escape/key")" = "27 1" ] || fail "escape: lone Esc read as $(cat "$work/escape/key")"
+
+# 5. A long batch of passes: the screen keeps pace by time, never once per pass, and the end shows
+# the last pass. Where strace can run, the writes to the terminal are counted.
+dir="$work/batch"
+mkdir -p "$dir"
+tracer=""
+if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
+    # The leak checker of a sanitized build cannot run under a tracer.
+    tracer="env ASAN_OPTIONS=detect_leaks=0 strace -f -y -e trace=write -o '$dir/trace'"
+fi
+tm new-session -d -s batch -x 80 -y 25 "$tracer '$driver' batch 100000; echo \$? > '$dir/status'; sleep 60"
+batch_ended() { test -s "$dir/status"; }
+wait_for batch_ended || wait_for batch_ended || fail "batch: did not end"
+[ "$(cat "$dir/status")" = 0 ] || fail "batch: exit status $(cat "$dir/status")"
+[ "$(capture batch | sed -n 13p)" = "Pass 100000 line 13" ] || fail "batch: the last pass is not shown"
+if [ -n "$tracer" ]; then
+    updates=$(grep -c 'write([0-9]*</dev/' "$dir/trace")
+    echo "batch of 100000 passes: $updates writes to the terminal"
+    [ "$updates" -lt 1000 ] || fail "batch: $updates writes to the terminal for 100000 passes"
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failed"
+    exit 1
+fi
+echo "tmux render test: all scenarios passed"
