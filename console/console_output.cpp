@@ -53,9 +53,18 @@ constexpr bool acts_when_marked(std::uint8_t byte) {
 
 Cell* row_cells(ConsoleState& console, std::uint8_t row) { return console.cells[row - 1]; }
 
+// Blanks rows first..last over the screen width. One blank row is made and copied, which the
+// compiler turns into plain block copies. (The cells are bytes, which may alias anything, so
+// loops over them take their bounds and attribute from locals.)
+void blank_rows(ConsoleState& console, std::uint8_t first, std::uint8_t last, std::uint8_t attribute) {
+    Cell blank[max_screen_width];
+    std::fill_n(blank, max_screen_width, Cell{' ', attribute});
+    const std::size_t bytes = console.screen_width * sizeof(Cell);
+    for (std::uint8_t row = first; row <= last; ++row) std::memcpy(row_cells(console, row), blank, bytes);
+}
+
 void fill_row(ConsoleState& console, std::uint8_t row, std::uint8_t attribute) {
-    Cell* cells = row_cells(console, row);
-    for (std::uint8_t column = 0; column < console.screen_width; ++column) cells[column] = {' ', attribute};
+    blank_rows(console, row, row, attribute);
 }
 
 // Moves rows first+1..last up to first..last-1 and blanks row last. Rows are stored one after
@@ -92,9 +101,7 @@ void store_cell(ConsoleState& console, std::uint8_t byte) {
 }
 
 void clear_scroll_region(ConsoleState& console) {
-    for (std::uint8_t row = console.scroll_top; row <= console.scroll_bottom; ++row) {
-        fill_row(console, row, console.fill_attribute);
-    }
+    blank_rows(console, console.scroll_top, console.scroll_bottom, console.fill_attribute);
     draw_bottom_row(console);
     console.cursor_row = console.scroll_top;
     console.cursor_column = 1;
@@ -206,8 +213,10 @@ void put_run_on_screen(ConsoleState& console, const std::uint8_t* bytes, std::si
         const std::size_t room = static_cast<std::size_t>(console.screen_width - console.cursor_column + 1);
         const std::size_t end = i + std::min(room, count - i);
         const std::size_t first = i;
-        while (i < end && stored_plainly(console, bytes[i])) {
-            *cell++ = {bytes[i], console.text_attribute};
+        const std::uint8_t attribute = console.text_attribute;
+        const bool echo = console.echo_active;
+        while (i < end && (echo ? bytes[i] != byte_carriage_return : bytes[i] >= 32)) {
+            *cell++ = {bytes[i], attribute};
             ++i;
         }
         console.cursor_column = static_cast<std::uint8_t>(console.cursor_column + (i - first));
