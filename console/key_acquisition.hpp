@@ -4,7 +4,13 @@
 
 #include <cstdint>
 
+#include "console/platform/platform.hpp"
+
 struct ConsoleState;
+
+/// A 101/102-key keyboard is present: F11, F12 and the grey keys exist, and a character code
+/// E0h or F0h with a scan code marks an extended key. Always so on this platform.
+inline constexpr bool enhanced_keyboard = true;
 
 /// The result of one acquisition.
 struct KeyEvent {
@@ -23,3 +29,10 @@ struct KeyEvent {
 bool key_waiting(const ConsoleState& console);
 /// Waits for the next key, or reads the next byte of redirected input, and returns its event.
 KeyEvent next_key_event(const ConsoleState& console);
+
+/// The event of a key of the keyboard; false when the key is discarded and the wait goes on.
+/// The typed characters 224, 240 and 253 are characters like any other: the PC's artefacts of
+/// Alt with the numeric keypad do not arise here.
+bool translate_key(PcKey key, bool enhanced, KeyEvent& event);
+/// The event of a byte of redirected input (-1: its end). Byte 254 is the character 254.
+KeyEvent translate_input_byte(int byte);

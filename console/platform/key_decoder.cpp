@@ -1,0 +1,534 @@
+#include "console/platform/key_decoder.hpp"
+
+#include <array>
+#include <iterator>
+
+#include "console/platform/cp437.hpp"
+
+// Sequences are tokenised the ECMA-48 way, never by length or by comparing whole strings:
+//   ESC [  parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, one final byte 0x40-0x7E
+//   ESC O  the same (older terminals put the modifier there: ESC O 2 P), usually just a final
+//   ESC [ [ and one byte: the Linux console's F1 to F5
+// and the key is then looked up by (final byte, first parameter, modifier parameter) in the
+// tables below. Two departures from the grammar, both for rxvt: its Shift forms end in '$', an
+// intermediate byte by the grammar (no key sequence uses '$' as an intermediate), and its Ctrl
+// forms end in '^' and '@', which are final bytes anyway.
+//
+// Whatever cannot be a key is dropped whole: a sequence with an unknown final byte or number,
+// a report (parameters beginning < = > ?), a sequence with intermediates, or one with its bytes
+// out of order. A control byte, DEL or a byte beyond ASCII inside a sequence cuts it short:
+// the sequence so far is dropped and that byte is read afresh (an Esc there starts the next
+// sequence, as when a terminal's sequence was lost in part).
+
+namespace {
+
+using Stage = KeyDecoder::Stage;
+
+// The modifier bits of the xterm modifier parameter, which is 1 plus their sum. Its Meta bit
+// (8) counts as Alt: terminals that tell them apart send Meta for the Alt key.
+constexpr std::uint8_t shift_bit = 1;
+constexpr std::uint8_t alt_bit = 2;
+constexpr std::uint8_t ctrl_bit = 4;
+constexpr std::uint8_t meta_bit = 8;
+
+constexpr std::uint8_t esc = 0x1B;
+constexpr PcKey esc_key{27, 0x01};
+constexpr PcKey alt_esc_key{0, 0x01};
+
+// The scan code of the key that types each ASCII byte on a US keyboard. The control bytes are
+// the keys typed with Ctrl (1 is Ctrl+A, 30 Ctrl+6), except those a terminal sends for keys of
+// their own: 8 and 127 Backspace, 9 Tab, 13 Enter, 27 Esc; 0 is Ctrl+2.
+constexpr std::array<std::uint8_t, 128> make_ascii_scan_codes() {
+    std::array<std::uint8_t, 128> scan{};
+    // Each row: the characters of one row of keys, in the order of their scan codes.
+    struct KeyRow {
+        const char* characters;
+        std::uint8_t first_scan_code;
+    };
+    constexpr KeyRow rows[] = {
+        {"1234567890-=", 0x02}, {"!@#$%^&*()_+", 0x02}, {"qwertyuiop[]", 0x10},
+        {"QWERTYUIOP{}", 0x10}, {"asdfghjkl;'`", 0x1E}, {"ASDFGHJKL:\"~", 0x1E},
+        {"\\zxcvbnm,./", 0x2B}, {"|ZXCVBNM<>?", 0x2B},  {" ", 0x39},
+    };
+    for (const KeyRow& row : rows) {
+        for (std::uint8_t i = 0; row.characters[i] != 0; ++i)
+            scan[static_cast<std::uint8_t>(row.characters[i])] =
+                static_cast<std::uint8_t>(row.first_scan_code + i);
+    }
+    for (std::uint8_t c = 1; c <= 26; ++c) scan[c] = scan['a' + c - 1];
+    scan[0] = 0x03;
+    scan[8] = 0x0E;
+    scan[9] = 0x0F;
+    scan[13] = 0x1C;
+    scan[27] = 0x01;
+    scan[28] = 0x2B;
+    scan[29] = 0x1B;
+    scan[30] = 0x07;
+    scan[31] = 0x0C;
+    scan[127] = 0x0E;
+    return scan;
+}
+constexpr std::array<std::uint8_t, 128> ascii_scan_codes = make_ascii_scan_codes();
+
+// The key a terminal's ASCII byte stands for.
+constexpr PcKey plain_key(std::uint8_t byte) {
+    if (byte == 0) return {0, 0x03};    // Ctrl+2 (and Ctrl+Space) has no character code
+    if (byte == 127) return {8, 0x0E};  // the terminals' Backspace is the PC's
+    return {byte, ascii_scan_codes[byte]};
+}
+
+constexpr bool letter_scan_code(std::uint8_t scan) {
+    return (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) || (scan >= 0x2C && scan <= 0x32);
+}
+
+// The key of an ASCII byte typed with Alt (the terminal sends Esc first). As on the PC, Alt
+// outranks Ctrl and Shift: Alt+Ctrl+A and Alt+Shift+A are Alt+A.
+constexpr PcKey alt_key(std::uint8_t byte) {
+    const std::uint8_t scan = ascii_scan_codes[byte];
+    if (letter_scan_code(scan)) return {0, scan};
+    if (scan >= 0x02 && scan <= 0x0D) return {0, static_cast<std::uint8_t>(scan + 0x76)};  // Alt+1 .. Alt+=
+    if (scan == 0x0F) return {0, 0xA5};                                                    // Alt+Tab
+    if (scan == 0x39) return {' ', 0x39};  // Alt+Space types a blank
+    return {0, scan};                      // Alt+Esc, Alt+Backspace, Alt+Enter, Alt+[ ...
+}
+
+// The keys that sequences stand for, and their forms with Shift, Ctrl and Alt.
+enum class Named : std::uint8_t {
+    up,
+    down,
+    right,
+    left,
+    home,
+    end,
+    page_up,
+    page_down,
+    insert,
+    del,
+    f1,
+    f2,
+    f3,
+    f4,
+    f5,
+    f6,
+    f7,
+    f8,
+    f9,
+    f10,
+    f11,
+    f12,
+    tab,
+};
+
+struct Forms {
+    PcKey plain, shifted, with_ctrl, with_alt;
+};
+
+// One row per `Named` key, in its order. Shift does not change a cursor or editing key on the
+// PC, hence the repeated plain form.
+constexpr Forms named_forms[] = {
+    {{0, 0x48}, {0, 0x48}, {0, 0x8D}, {0, 0x98}},  // Up
+    {{0, 0x50}, {0, 0x50}, {0, 0x91}, {0, 0xA0}},  // Down
+    {{0, 0x4D}, {0, 0x4D}, {0, 0x74}, {0, 0x9D}},  // Right
+    {{0, 0x4B}, {0, 0x4B}, {0, 0x73}, {0, 0x9B}},  // Left
+    {{0, 0x47}, {0, 0x47}, {0, 0x77}, {0, 0x97}},  // Home
+    {{0, 0x4F}, {0, 0x4F}, {0, 0x75}, {0, 0x9F}},  // End
+    {{0, 0x49}, {0, 0x49}, {0, 0x84}, {0, 0x99}},  // PgUp
+    {{0, 0x51}, {0, 0x51}, {0, 0x76}, {0, 0xA1}},  // PgDn
+    {{0, 0x52}, {0, 0x52}, {0, 0x92}, {0, 0xA2}},  // Ins
+    {{0, 0x53}, {0, 0x53}, {0, 0x93}, {0, 0xA3}},  // Del
+    {{0, 0x3B}, {0, 0x54}, {0, 0x5E}, {0, 0x68}},  // F1
+    {{0, 0x3C}, {0, 0x55}, {0, 0x5F}, {0, 0x69}},  // F2
+    {{0, 0x3D}, {0, 0x56}, {0, 0x60}, {0, 0x6A}},  // F3
+    {{0, 0x3E}, {0, 0x57}, {0, 0x61}, {0, 0x6B}},  // F4
+    {{0, 0x3F}, {0, 0x58}, {0, 0x62}, {0, 0x6C}},  // F5
+    {{0, 0x40}, {0, 0x59}, {0, 0x63}, {0, 0x6D}},  // F6
+    {{0, 0x41}, {0, 0x5A}, {0, 0x64}, {0, 0x6E}},  // F7
+    {{0, 0x42}, {0, 0x5B}, {0, 0x65}, {0, 0x6F}},  // F8
+    {{0, 0x43}, {0, 0x5C}, {0, 0x66}, {0, 0x70}},  // F9
+    {{0, 0x44}, {0, 0x5D}, {0, 0x67}, {0, 0x71}},  // F10
+    {{0, 0x85}, {0, 0x87}, {0, 0x89}, {0, 0x8B}},  // F11
+    {{0, 0x86}, {0, 0x88}, {0, 0x8A}, {0, 0x8C}},  // F12
+    {{9, 0x0F}, {0, 0x0F}, {0, 0x94}, {0, 0xA5}},  // Tab
+};
+static_assert(std::size(named_forms) == static_cast<std::size_t>(Named::tab) + 1);
+
+// A key chosen by a sequence's final byte; `modifiers` are implied by the sequence itself.
+// To add a sequence, add a row to the table of its introducer.
+struct FinalRow {
+    char final_byte;
+    Named key;
+    std::uint8_t modifiers;
+};
+
+// ESC [ final (the first parameter, normally 1, is ignored; the second is the modifier).
+constexpr FinalRow csi_finals[] = {
+    {'A', Named::up, 0},
+    {'B', Named::down, 0},
+    {'C', Named::right, 0},
+    {'D', Named::left, 0},
+    {'H', Named::home, 0},
+    {'F', Named::end, 0},
+    {'P', Named::f1, 0},
+    {'Q', Named::f2, 0},
+    {'R', Named::f3, 0},
+    {'S', Named::f4, 0},
+    {'Z', Named::tab, shift_bit},  // Shift+Tab
+    {'a', Named::up, shift_bit},
+    {'b', Named::down, shift_bit},  // rxvt Shift+arrows
+    {'c', Named::right, shift_bit},
+    {'d', Named::left, shift_bit},
+};
+
+// ESC O final (a sole parameter is the modifier).
+constexpr FinalRow ss3_finals[] = {
+    {'A', Named::up, 0},           {'B', Named::down, 0},
+    {'C', Named::right, 0},        {'D', Named::left, 0},
+    {'H', Named::home, 0},         {'F', Named::end, 0},
+    {'P', Named::f1, 0},           {'Q', Named::f2, 0},
+    {'R', Named::f3, 0},           {'S', Named::f4, 0},
+    {'a', Named::up, ctrl_bit},    {'b', Named::down, ctrl_bit},  // rxvt Ctrl+arrows
+    {'c', Named::right, ctrl_bit}, {'d', Named::left, ctrl_bit},
+};
+
+// ESC [ [ final: the Linux console.
+constexpr FinalRow bracket_finals[] = {
+    {'A', Named::f1, 0}, {'B', Named::f2, 0}, {'C', Named::f3, 0}, {'D', Named::f4, 0}, {'E', Named::f5, 0},
+};
+
+// ESC O final of the numeric keypad in its application mode: the character the key types.
+struct KeypadRow {
+    char final_byte;
+    char typed;
+};
+constexpr KeypadRow keypad_finals[] = {
+    {'M', '\r'}, {'X', '='}, {'j', '*'}, {'k', '+'}, {'l', ','}, {'m', '-'},
+    {'n', '.'},  {'o', '/'}, {'p', '0'}, {'q', '1'}, {'r', '2'}, {'s', '3'},
+    {'t', '4'},  {'u', '5'}, {'v', '6'}, {'w', '7'}, {'x', '8'}, {'y', '9'},
+};
+
+// ESC [ number final, for the finals below: the key chosen by the first parameter. To add a
+// key, add its number. 7 and 8 are rxvt's Home and End; 25 to 34 are rxvt's Shift+F3 to
+// Shift+F10 (its Shift+F1 and Shift+F2 are the numbers of F11 and F12, which win).
+struct NumberRow {
+    std::uint16_t number;
+    Named key;
+    std::uint8_t modifiers;
+};
+constexpr NumberRow numbered_keys[] = {
+    {1, Named::home, 0},         {2, Named::insert, 0},      {3, Named::del, 0},
+    {4, Named::end, 0},          {5, Named::page_up, 0},     {6, Named::page_down, 0},
+    {7, Named::home, 0},         {8, Named::end, 0},         {11, Named::f1, 0},
+    {12, Named::f2, 0},          {13, Named::f3, 0},         {14, Named::f4, 0},
+    {15, Named::f5, 0},          {17, Named::f6, 0},         {18, Named::f7, 0},
+    {19, Named::f8, 0},          {20, Named::f9, 0},         {21, Named::f10, 0},
+    {23, Named::f11, 0},         {24, Named::f12, 0},        {25, Named::f3, shift_bit},
+    {26, Named::f4, shift_bit},  {28, Named::f5, shift_bit}, {29, Named::f6, shift_bit},
+    {31, Named::f7, shift_bit},  {32, Named::f8, shift_bit}, {33, Named::f9, shift_bit},
+    {34, Named::f10, shift_bit},
+};
+
+// The finals that end a numbered key, with the modifiers they carry: xterm's '~' (modifier in
+// the second parameter), rxvt's '^' Ctrl, '$' Shift and '@' Ctrl+Shift.
+struct SuffixRow {
+    char final_byte;
+    std::uint8_t modifiers;
+};
+constexpr SuffixRow numbered_suffixes[] = {
+    {'~', 0},
+    {'^', ctrl_bit},
+    {'$', shift_bit},
+    {'@', ctrl_bit | shift_bit},
+};
+
+// The modifier bits of an xterm modifier parameter (0 when it is absent).
+std::uint8_t modifier_bits(std::uint16_t parameter) {
+    if (parameter <= 1) return 0;
+    const unsigned bits = parameter - 1u;
+    std::uint8_t result = static_cast<std::uint8_t>(bits & (shift_bit | alt_bit | ctrl_bit));
+    if ((bits & meta_bit) != 0) result |= alt_bit;
+    return result;
+}
+
+PcKey named_key(Named key, std::uint8_t modifiers) {
+    const Forms& forms = named_forms[static_cast<std::size_t>(key)];
+    if ((modifiers & alt_bit) != 0) return forms.with_alt;
+    if ((modifiers & ctrl_bit) != 0) return forms.with_ctrl;
+    if ((modifiers & shift_bit) != 0) return forms.shifted;
+    return forms.plain;
+}
+
+void push(KeyDecoder& decoder, PcKey key) {
+    if (decoder.queue_count == decoder_queue_capacity) return;
+    decoder.queue[(decoder.queue_head + decoder.queue_count) % decoder_queue_capacity] = key;
+    ++decoder.queue_count;
+}
+
+void begin_sequence(KeyDecoder& decoder, bool ss3) {
+    decoder.stage = Stage::control;
+    decoder.ss3 = ss3;
+    decoder.private_marker = false;
+    decoder.intermediate = false;
+    decoder.malformed = false;
+    decoder.sub_parameter = false;
+    decoder.parameter_seen = false;
+    decoder.parameter_count = 0;
+    decoder.parameters[0] = 0;
+    decoder.parameters[1] = 0;
+}
+
+void back_to_ground(KeyDecoder& decoder) {
+    decoder.stage = Stage::ground;
+    decoder.alt = false;
+}
+
+void parameter_byte(KeyDecoder& decoder, std::uint8_t byte) {
+    decoder.parameter_seen = true;
+    if (byte >= '<') {
+        decoder.private_marker = true;
+        return;
+    }
+    if (decoder.parameter_count == 0) decoder.parameter_count = 1;
+    if (byte == ';') {
+        decoder.sub_parameter = false;
+        if (decoder.parameter_count < 255) ++decoder.parameter_count;
+        return;
+    }
+    if (byte == ':') {
+        decoder.sub_parameter = true;  // kitty's sub-parameters (alternate keys) add nothing here
+        return;
+    }
+    const unsigned index = decoder.parameter_count - 1u;
+    if (decoder.sub_parameter || index >= std::size(decoder.parameters)) return;
+    std::uint16_t& value = decoder.parameters[index];
+    // No key number has five digits; a longer number stays at 10000 instead of wrapping round
+    // onto the number of a key.
+    value = value < 1000 ? static_cast<std::uint16_t>(value * 10u + (byte - '0')) : std::uint16_t{10000};
+}
+
+const FinalRow* find_final(const FinalRow* first, const FinalRow* last, std::uint8_t final_byte) {
+    for (; first != last; ++first)
+        if (static_cast<std::uint8_t>(first->final_byte) == final_byte) return first;
+    return nullptr;
+}
+
+// The key of a complete sequence; false when it is not one.
+bool sequence_key(const KeyDecoder& decoder, std::uint8_t final_byte, PcKey& key) {
+    if (decoder.malformed || decoder.private_marker || decoder.intermediate) return false;
+    const std::uint8_t alt = decoder.alt ? alt_bit : 0;
+    const std::uint16_t second = decoder.parameter_count >= 2 ? decoder.parameters[1] : 0;
+    if (decoder.ss3) {
+        const std::uint16_t modifier = decoder.parameter_count == 1 ? decoder.parameters[0] : second;
+        const std::uint8_t modifiers = static_cast<std::uint8_t>(modifier_bits(modifier) | alt);
+        if (const FinalRow* row = find_final(std::begin(ss3_finals), std::end(ss3_finals), final_byte)) {
+            key = named_key(row->key, static_cast<std::uint8_t>(row->modifiers | modifiers));
+            return true;
+        }
+        for (const KeypadRow& row : keypad_finals) {
+            if (static_cast<std::uint8_t>(row.final_byte) != final_byte) continue;
+            const auto typed = static_cast<std::uint8_t>(row.typed);
+            key = (modifiers & alt_bit) != 0 ? alt_key(typed) : plain_key(typed);
+            return true;
+        }
+        return false;
+    }
+    const std::uint8_t modifiers = static_cast<std::uint8_t>(modifier_bits(second) | alt);
+    const FinalRow* row = find_final(std::begin(csi_finals), std::end(csi_finals), final_byte);
+    if (row != nullptr) {
+        // The first parameter of these is 1 when a modifier follows; any other is no key.
+        if (decoder.parameters[0] > 1) return false;
+        key = named_key(row->key, static_cast<std::uint8_t>(row->modifiers | modifiers));
+        return true;
+    }
+    for (const SuffixRow& suffix : numbered_suffixes) {
+        if (static_cast<std::uint8_t>(suffix.final_byte) != final_byte) continue;
+        if (decoder.parameter_count == 0) return false;
+        for (const NumberRow& number : numbered_keys) {
+            if (number.number != decoder.parameters[0]) continue;
+            key = named_key(number.key,
+                            static_cast<std::uint8_t>(number.modifiers | suffix.modifiers | modifiers));
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+void finish_sequence(KeyDecoder& decoder, std::uint8_t final_byte) {
+    PcKey key;
+    if (sequence_key(decoder, final_byte, key)) push(decoder, key);
+    back_to_ground(decoder);
+}
+
+void finish_bracket(KeyDecoder& decoder, std::uint8_t final_byte) {
+    if (const FinalRow* row = find_final(std::begin(bracket_finals), std::end(bracket_finals), final_byte))
+        push(decoder, named_key(row->key, decoder.alt ? alt_bit : 0));
+    back_to_ground(decoder);
+}
+
+// A completed UTF-8 character.
+void character_key(KeyDecoder& decoder, char32_t code_point) {
+    const int byte = cp437_byte_of(code_point);
+    // Alt with a character beyond ASCII has no PC form.
+    if (byte < 0 || decoder.alt)
+        push(decoder, unrepresentable_key);
+    else
+        push(decoder, {static_cast<std::uint8_t>(byte), 0});
+    back_to_ground(decoder);
+}
+
+// A byte that begins a key; `decoder.alt` says whether an Esc came before it.
+void ground_byte(KeyDecoder& decoder, std::uint8_t byte) {
+    if (byte < 0x80) {
+        push(decoder, decoder.alt ? alt_key(byte) : plain_key(byte));
+        back_to_ground(decoder);
+        return;
+    }
+    // The lead byte of a UTF-8 character: how many bytes follow, and the bounds of the first
+    // that follows, which rule out overlong forms, surrogates and code points beyond 10FFFF.
+    std::uint8_t remaining = 0;
+    std::uint8_t low = 0x80;
+    std::uint8_t high = 0xBF;
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        remaining = 1;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        remaining = 2;
+        if (byte == 0xE0) low = 0xA0;
+        if (byte == 0xED) high = 0x9F;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        remaining = 3;
+        if (byte == 0xF0) low = 0x90;
+        if (byte == 0xF4) high = 0x8F;
+    } else {  // a continuation byte out of place, or a byte UTF-8 never uses
+        push(decoder, unrepresentable_key);
+        back_to_ground(decoder);
+        return;
+    }
+    decoder.stage = Stage::utf8;
+    decoder.utf8_remaining = remaining;
+    decoder.utf8_low = low;
+    decoder.utf8_high = high;
+    decoder.code_point = static_cast<char32_t>(byte & (0x3F >> remaining));
+}
+
+}  // namespace
+
+void decoder_feed(KeyDecoder& decoder, std::uint8_t byte) {
+    decoder.quiet_milliseconds = 0;
+    switch (decoder.stage) {
+        case Stage::ground:
+            if (byte == esc)
+                decoder.stage = Stage::escape;
+            else
+                ground_byte(decoder, byte);
+            return;
+        case Stage::escape:
+            if (byte == '[' || byte == 'O') {
+                begin_sequence(decoder, byte == 'O');
+            } else if (byte == esc) {
+                decoder.stage = Stage::escape_twice;
+            } else {
+                decoder.alt = true;
+                ground_byte(decoder, byte);
+            }
+            return;
+        case Stage::escape_twice:
+            // rxvt sends Alt with a cursor key as an Esc before the key's sequence.
+            if (byte == '[' || byte == 'O') {
+                begin_sequence(decoder, byte == 'O');
+                decoder.alt = true;
+                return;
+            }
+            push(decoder, alt_esc_key);
+            back_to_ground(decoder);
+            decoder_feed(decoder, byte);
+            return;
+        case Stage::control:
+            if (byte >= 0x30 && byte <= 0x3F) {
+                if (decoder.intermediate) decoder.malformed = true;  // parameters come first
+                parameter_byte(decoder, byte);
+            } else if (byte >= 0x20 && byte <= 0x2F) {
+                if (byte == '$' && !decoder.ss3 && decoder.parameter_seen && !decoder.intermediate)
+                    finish_sequence(decoder, byte);
+                else
+                    decoder.intermediate = true;
+            } else if (byte >= 0x40 && byte <= 0x7E) {
+                if (byte == '[' && !decoder.ss3 && !decoder.parameter_seen && !decoder.intermediate)
+                    decoder.stage = Stage::bracket;
+                else
+                    finish_sequence(decoder, byte);
+            } else {
+                back_to_ground(decoder);
+                decoder_feed(decoder, byte);
+            }
+            return;
+        case Stage::bracket:
+            if (byte >= 0x20 && byte <= 0x7E) {
+                finish_bracket(decoder, byte);
+            } else {
+                back_to_ground(decoder);
+                decoder_feed(decoder, byte);
+            }
+            return;
+        case Stage::utf8:
+            if (byte < decoder.utf8_low || byte > decoder.utf8_high) {
+                push(decoder, unrepresentable_key);  // the character broken off so far
+                back_to_ground(decoder);
+                decoder_feed(decoder, byte);
+                return;
+            }
+            decoder.code_point = (decoder.code_point << 6) | (byte & 0x3Fu);
+            decoder.utf8_low = 0x80;
+            decoder.utf8_high = 0xBF;
+            if (--decoder.utf8_remaining == 0) character_key(decoder, decoder.code_point);
+            return;
+    }
+}
+
+void decoder_timeout(KeyDecoder& decoder) {
+    decoder.quiet_milliseconds = 0;
+    switch (decoder.stage) {
+        case Stage::ground:
+            return;
+        case Stage::escape:
+            push(decoder, esc_key);
+            break;
+        case Stage::escape_twice:
+            push(decoder, alt_esc_key);
+            break;
+        case Stage::control:
+            // Nothing after the introducer: the user typed Alt+[ or Alt+O.
+            if (!decoder.parameter_seen && !decoder.intermediate)
+                push(decoder, alt_key(decoder.ss3 ? 'O' : '['));
+            break;
+        case Stage::bracket:
+            break;
+        case Stage::utf8:
+            push(decoder, unrepresentable_key);
+            break;
+    }
+    back_to_ground(decoder);
+}
+
+void decoder_elapse(KeyDecoder& decoder, unsigned milliseconds) {
+    if (!decoder_holding(decoder)) return;
+    const unsigned room = escape_pause_milliseconds - decoder.quiet_milliseconds;
+    if (milliseconds < room) {
+        decoder.quiet_milliseconds += milliseconds;
+        return;
+    }
+    decoder_timeout(decoder);
+}
+
+bool decoder_pop(KeyDecoder& decoder, PcKey& key) {
+    if (decoder.queue_count == 0) return false;
+    key = decoder.queue[decoder.queue_head];
+    decoder.queue_head = static_cast<std::uint8_t>((decoder.queue_head + 1u) % decoder_queue_capacity);
+    --decoder.queue_count;
+    return true;
+}
+
+bool decoder_holding(const KeyDecoder& decoder) { return decoder.stage != Stage::ground; }
+
+bool decoder_has_key(const KeyDecoder& decoder) { return decoder.queue_count != 0; }
+
+bool decoder_can_take(const KeyDecoder& decoder) { return decoder_queue_capacity - decoder.queue_count >= 2; }
