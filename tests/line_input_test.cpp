@@ -125,11 +125,7 @@ TEST_F(LineInput, EditingKeysShapeTheLine) {
         {"plain entry", {"870.03"}, "870.03", 0},
         {"nothing typed", {}, "", 0},
         {"blanks kept as typed", {"  87 0 "}, "  87 0 ", 0},
-        {"Ctrl+A is a character",
-         {"a", ctrl_a, "b"},
-         "a\x01"
-         "b",
-         0},
+        {"Ctrl+A is a character", {"a", ctrl_a, "b"}, "a\001b", 0},
         // Overwrite is the mode at the start; Ins toggles.
         {"overwrite replaces", {"abc", home_key, "x"}, "xbc", 0},
         {"insert inserts", {"abc", home_key, ins_key, "x"}, "xabc", 0},
@@ -438,19 +434,18 @@ TEST_F(RedirectedLineInput, BytesAreEditedAsTheirKeys) {
         std::string_view bytes;
         const char* line;
     };
+    using namespace std::string_view_literals;
     const Case cases[] = {
-        {std::string_view("870.04\r", 7), "870.04"},
-        {std::string_view("\r", 1), ""},
-        {std::string_view("ab\tc\r", 5), "ab      c"},
-        {std::string_view("abc\bd\r", 6), "abd"},
-        {std::string_view("abc\x1b"
-                          "d\r",
-                          6),
-         "d"},
-        {std::string_view("a\0b\r", 4),
-         "a\xFE"
-         "b"},
-        {std::string_view("a\x01\x7f\xff\r", 5), "a\x01\x7f\xff"},
+        {"870.04\r"sv, "870.04"},
+        {"\r"sv, ""},
+        {"ab\tc\r"sv, "ab      c"},
+        {"abc\bd\r"sv, "abd"},
+        {"abc\033d\r"sv, "d"},
+        {"a\0b\r"sv, "a\376b"},
+        {"a\001\177\377\r"sv, "a\001\177\377"},
+        // A line feed of its own only ends insert mode: Left, Left, Ctrl+R, the line feed, x.
+        {"abcd\035\035\022\nx\r"sv, "abxd"},
+        {"abcd\035\035\022x\r"sv, "abxcd"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -484,9 +479,7 @@ TEST_F(RedirectedLineInput, TheEndOfInputEndsTheProgramWhateverStandsOnTheLine) 
 }
 
 TEST_F(RedirectedLineInput, ByteThreeBreaks) {
-    feed(
-        "88\x03"
-        "0\r");
+    feed("88\0030\r");
     Text target;
     EXPECT_EQ(read_to_exit(target), 0);
     EXPECT_EQ(target.length, 0);
@@ -516,9 +509,7 @@ TEST_F(LineInput, WithOutputRedirectedTheEchoStaysOnTheScreen) {
 
 TEST_F(LineInput, WithBothRedirectedNothingReachesTheScreen) {
     start(true, true);
-    fake_platform().input =
-        "abc\b\x1b"
-        "870.04\r\r";
+    fake_platform().input = "abc\b\033870.04\r\r";
     EXPECT_EQ(read(), "870.04");
     EXPECT_EQ(read(), "");
     EXPECT_EQ(fake_platform().output, "870.04\r\n\r\n");
