@@ -11,8 +11,6 @@ ConsoleState console;
 int main() {
     const PlatformFacts facts = platform_start();
     start_console(console, facts);
-    // Version 1 cannot run the program at all; 2.00 to 2.09 are refused with a message.
-    if (facts.version_major < 2) platform_exit(0);
-    if (facts.version_major == 2 && facts.version_minor < 10) refuse_start(console);
+    check_system_version(console, facts.version_major, facts.version_minor);
     run_entry_loop(console);
 }

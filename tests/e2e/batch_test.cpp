@@ -1,28 +1,29 @@
 // The built program run as a batch tool: standard input from a file, standard output to a file,
 // in a session of its own with no controlling terminal.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <random>
 #include <regex>
-#include <vector>
+#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 extern char** environ;
 
 namespace {
 
-struct Run {
+struct BatchRun {
     int status = -1;       ///< exit status, or -1 when the run did not end normally
     bool in_time = false;  ///< ended within the time allowed
     std::string output;
@@ -40,8 +41,8 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
-Run run_batch(const std::string& input, std::chrono::milliseconds limit = std::chrono::seconds(10),
-              int worker = 0) {
+BatchRun run_batch(const std::string& input, std::chrono::milliseconds limit = std::chrono::seconds(10),
+                   int worker = 0) {
     const std::string in_path = temp_path("in", worker);
     const std::string out_path = temp_path("out", worker);
     std::ofstream(in_path, std::ios::binary) << input;
@@ -55,7 +56,7 @@ Run run_batch(const std::string& input, std::chrono::milliseconds limit = std::c
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     char* argv[] = {const_cast<char*>(TOLVENAR_BINARY), nullptr};
     pid_t pid = 0;
-    Run run;
+    BatchRun run;
     if (posix_spawn(&pid, TOLVENAR_BINARY, &actions, &attributes, argv, environ) != 0) return run;
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
@@ -133,19 +134,21 @@ std::string with_line_ends(const std::string& lines, std::string_view end) {
 const Session sessions[] = {
     {"one accepted entry", "870.04\n\n", fresh + "870.04\r\n" + channel_1 + "\r\n"},
     {"accepted, invalid, accepted", "870.04\nabc\n\n885\n\n",
-     fresh + "870.04\r\n" + channel_1 + "abc\r\n" + refusal + "\r\n" + fresh + "885\r\n" + channel_500 + "\r\n"},
+     fresh + "870.04\r\n" + channel_1 + "abc\r\n" + refusal + "\r\n" + fresh + "885\r\n" + channel_500 +
+         "\r\n"},
     {"upper bound refused", "890\nok\n\n", fresh + "890\r\n" + refusal + "ok\r\n" + fresh + "\r\n"},
     {"empty line at the wait", "1\n\n\n", fresh + "1\r\n" + refusal + "\r\n" + fresh + "\r\n"},
     {"overflow of the store", "1E39\n\n", fresh + "1E39\r\n" + report("Overflow", "0001:0120")},
     {"type mismatch", "870.03%\n\n", fresh + "870.03%\r\n" + report("Type mismatch", "0001:0110")},
-    {"input past end of file", "885\n", fresh + "885\r\n" + channel_500 + report("Input past end of file", "0002:0210")},
+    {"input past end of file", "885\n",
+     fresh + "885\r\n" + channel_500 + report("Input past end of file", "0002:0210")},
 };
 
 TEST(Batch, SessionsAreByteExactWithCrLfAndLfLineEnds) {
     for (const Session& s : sessions) {
         for (std::string_view end : {std::string_view("\r\n"), std::string_view("\n")}) {
             SCOPED_TRACE(std::string(s.name) + (end.size() == 2 ? " (CR LF)" : " (LF)"));
-            const Run run = run_batch(with_line_ends(s.input, end));
+            const BatchRun run = run_batch(with_line_ends(s.input, end));
             EXPECT_TRUE(run.in_time);
             EXPECT_EQ(run.status, 0);
             EXPECT_EQ(run.output, s.expected);
@@ -155,13 +158,16 @@ TEST(Batch, SessionsAreByteExactWithCrLfAndLfLineEnds) {
 
 // What a run's output may be: screens, each followed by the echoed entry and either the next
 // screen, the refusal with the line typed at the wait and a fresh screen, or an end.
+// The bells that refused keys sound while a line is read land in the file too; they are left
+// out before the output is read.
 class OutputGrammar {
-public:
-    explicit OutputGrammar(const std::string& output) : out_(output) {}
+   public:
+    explicit OutputGrammar(const std::string& output) : out_(without_bells(output)) {}
 
     /// Empty when the output is well formed, else what is wrong and where.
     std::string check() {
         bool after_refusal = false;
+        bool after_entry = false;  // a screen follows an entry that was neither refused nor failed
         for (;;) {
             std::smatch m;
             if (!std::regex_search(out_.cbegin() + static_cast<std::ptrdiff_t>(pos_), out_.cend(), m,
@@ -170,33 +176,44 @@ public:
             }
             const bool is_fresh = m.str(0) == fresh;
             if (after_refusal && !is_fresh) return where("the fresh screen after a refusal");
+            if (after_entry && is_fresh) return where("the result screen of an accepted entry");
             if (!is_fresh && !consistent(m)) return where("a consistent result screen");
             pos_ += static_cast<std::size_t>(m.length(0));
 
             std::size_t line_length = 0;
             switch (after_line(line_length)) {
-                case AfterLine::ended: return {};
-                case AfterLine::malformed: return where("a line end");
-                case AfterLine::line_end: pos_ += line_length + 2; break;
+                case AfterLine::ended:
+                    return {};
+                case AfterLine::malformed:
+                    return where("a line end");
+                case AfterLine::line_end:
+                    pos_ += line_length + 2;
+                    break;
             }
-            if (line_length == 0) return pos_ == out_.size() ? std::string() : where("the end after an empty entry");
+            if (line_length == 0)
+                return pos_ == out_.size() ? std::string() : where("the end after an empty entry");
             if (rest_is_report("Overflow", "0001:0120") || rest_is_report("Overflow", "0001:0110") ||
                 rest_is_report("Type mismatch", "0001:0110")) {
                 return {};
             }
             after_refusal = out_.compare(pos_, refusal.size(), refusal) == 0;
+            after_entry = !after_refusal;
             if (after_refusal) {
                 pos_ += refusal.size();
                 switch (after_line(line_length)) {
-                    case AfterLine::ended: return {};
-                    case AfterLine::malformed: return where("a line end after the refusal");
-                    case AfterLine::line_end: pos_ += line_length + 2; break;
+                    case AfterLine::ended:
+                        return {};
+                    case AfterLine::malformed:
+                        return where("a line end after the refusal");
+                    case AfterLine::line_end:
+                        pos_ += line_length + 2;
+                        break;
                 }
             }
         }
     }
 
-private:
+   private:
     static const std::regex& screen_pattern() {
         static const std::regex pattern(
             "Non-Wireline Cellular Telephone\r\nNetwork Identification Utility\r\n"
@@ -219,7 +236,8 @@ private:
         const double receive = std::stod(m.str(3));
         return global >= 1 && global <= 666 && m.str(1) == (global <= 333 ? "A" : "B") &&
                std::stoi(m.str(5)) == k % 21 + 1 && std::stoi(m.str(6)) == k / 21 + 1 &&
-               std::abs(transmit - (870.0 + 0.03 * global)) < 0.0006 && std::abs(transmit - receive - 45.0) < 0.0006;
+               std::abs(transmit - (870.0 + 0.03 * global)) < 0.0006 &&
+               std::abs(transmit - receive - 45.0) < 0.0006;
     }
 
     enum class AfterLine { ended, line_end, malformed };
@@ -231,7 +249,8 @@ private:
         const std::size_t stop = end == std::string::npos ? out_.size() : end;
         const std::string_view line(out_.data() + pos_, stop - pos_);
         line_length = line.size();
-        if (end == std::string::npos) return line.ends_with("*Break*") ? AfterLine::ended : AfterLine::malformed;
+        if (end == std::string::npos)
+            return line.ends_with("*Break*") ? AfterLine::ended : AfterLine::malformed;
         const std::size_t saved = pos_;
         pos_ = end;
         if (rest_is_report("Input past end of file", "0002:0210")) return AfterLine::ended;
@@ -248,7 +267,12 @@ private:
                out_.substr(pos_, 80);
     }
 
-    const std::string& out_;
+    static std::string without_bells(std::string s) {
+        std::erase(s, '\a');
+        return s;
+    }
+
+    const std::string out_;
     std::size_t pos_ = 0;
 };
 
@@ -265,43 +289,61 @@ TEST(Batch, RandomInputNeverHurts) {
     constexpr int runs_per_worker = 750;
     const unsigned seed = 20261222;
     std::vector<std::string> failures(workers);
+    // How the runs ended, so that the input is seen to reach every end.
+    std::array<std::atomic<int>, 7> ends{};
+    const std::array<std::string_view, 7> end_marks = {
+        "Overflow in",  "Type mismatch in", "Input past end of file in", "*Break*",
+        "Invalid Data", "Cellular Band: A", "Cellular Band: B"};
     std::vector<std::thread> threads;
     for (int w = 0; w < workers; ++w) {
-        threads.emplace_back([w, seed, &failures] {
-            std::mt19937 random(seed + static_cast<unsigned>(w));
+        threads.emplace_back([w, seed, &failures, &ends, &end_marks] {
+            std::mt19937 engine(seed + static_cast<unsigned>(w));
+            auto random = [&engine](unsigned below) { return static_cast<unsigned>(engine() % below); };
             const std::string alphabet("0123456789.+-eEdD&hHoO%!# \t\x08\x1b\x03\x00\xfe\x7f", 33);
             for (int i = 0; i < runs_per_worker && failures[static_cast<std::size_t>(w)].empty(); ++i) {
                 std::string input;
-                const std::size_t length = random() % 4096;
-                const unsigned kind = random() % 3;
+                const std::size_t length = random(4096);
+                const unsigned kind = random(3);
                 while (input.size() < length) {
-                    const unsigned r = random() % 100;
+                    const unsigned r = random(100);
                     if (kind == 0) {
-                        input += static_cast<char>(random() % 256);
+                        input += static_cast<char>(random(256));
                     } else if (r < 8) {
                         input += kind == 1 ? "\r\n" : "\n";
                     } else if (r < 20) {
-                        input += std::to_string(870.0 + (random() % 2100) / 100.0).substr(0, 6);
+                        input +=
+                            std::to_string(870.0 + static_cast<double>(random(2100)) / 100.0).substr(0, 6);
                     } else if (r < 25) {
-                        input += static_cast<char>(random() % 256);
+                        input += static_cast<char>(random(256));
                     } else {
-                        input += alphabet[random() % alphabet.size()];
+                        input += alphabet[random(static_cast<unsigned>(alphabet.size()))];
                     }
                 }
-                const Run run = run_batch(input, std::chrono::milliseconds(1000), w);
+                const BatchRun run = run_batch(input, std::chrono::milliseconds(1000), w);
+                for (std::size_t e = 0; e < end_marks.size(); ++e) {
+                    if (run.output.find(end_marks[e]) != std::string::npos) ++ends[e];
+                }
                 std::string why;
-                if (!run.in_time) why = "did not end within a second";
-                else if (run.status != 0) why = "exit status " + std::to_string(run.status);
-                else why = OutputGrammar(run.output).check();
+                if (!run.in_time)
+                    why = "did not end within a second";
+                else if (run.status != 0)
+                    why = "exit status " + std::to_string(run.status);
+                else
+                    why = OutputGrammar(run.output).check();
                 if (!why.empty()) {
+                    // Keep the input, so that the failing run can be repeated by hand.
+                    const std::string kept = temp_path("failing_input", w);
+                    std::ofstream(kept, std::ios::binary) << input;
                     failures[static_cast<std::size_t>(w)] = "worker " + std::to_string(w) + " run " +
-                                                            std::to_string(i) + ": " + why;
+                                                            std::to_string(i) + ": " + why +
+                                                            " (input kept in " + kept + ")";
                 }
             }
         });
     }
     for (std::thread& t : threads) t.join();
     for (const std::string& f : failures) EXPECT_EQ(f, "");
+    for (std::size_t e = 0; e < end_marks.size(); ++e) EXPECT_GT(ends[e].load(), 0) << end_marks[e];
 }
 
 }  // namespace
