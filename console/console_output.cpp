@@ -53,6 +53,14 @@ constexpr bool acts_when_marked(std::uint8_t byte) {
 
 Cell* row_cells(ConsoleState& console, std::uint8_t row) { return console.cells[row - 1]; }
 
+// Every store into the grid but clearing goes through here. A scroll region known to be blank
+// needs no blanking when it is cleared again: in a batch run nothing but clearing touches the
+// grid, and the clearing of every pass then costs nothing.
+void mark_written(ConsoleState& console) {
+    console.screen_used = true;
+    console.scroll_region_blank = false;
+}
+
 // Blanks rows first..last over the screen width. One blank row is made and copied, which the
 // compiler turns into plain block copies. (The cells are bytes, which may alias anything, so
 // loops over them take their bounds and attribute from locals.)
@@ -75,7 +83,7 @@ void scroll_rows_up(ConsoleState& console, std::uint8_t first, std::uint8_t last
                      static_cast<std::size_t>(last - first) * max_screen_width * sizeof(Cell));
     }
     fill_row(console, last, console.fill_attribute);
-    console.screen_used = true;
+    mark_written(console);
 }
 
 // The display cursor cannot stand in the pending wrap; it is shown on the last column.
@@ -97,11 +105,14 @@ void store_cell(ConsoleState& console, std::uint8_t byte) {
     if (console.cursor_column > console.screen_width) line_end_on_screen(console);
     row_cells(console, console.cursor_row)[console.cursor_column - 1] = {byte, console.text_attribute};
     ++console.cursor_column;
-    console.screen_used = true;
+    mark_written(console);
 }
 
 void clear_scroll_region(ConsoleState& console) {
-    blank_rows(console, console.scroll_top, console.scroll_bottom, console.fill_attribute);
+    if (!console.scroll_region_blank) {
+        blank_rows(console, console.scroll_top, console.scroll_bottom, console.fill_attribute);
+        console.scroll_region_blank = true;
+    }
     draw_bottom_row(console);
     console.cursor_row = console.scroll_top;
     console.cursor_column = 1;
@@ -123,7 +134,7 @@ void act_on_screen(ConsoleState& console, std::uint8_t byte) {
                 --console.cursor_column;
                 row_cells(console, console.cursor_row)[console.cursor_column - 1] = {' ',
                                                                                      console.text_attribute};
-                console.screen_used = true;
+                mark_written(console);
             }
             break;
         case byte_tab:
@@ -220,7 +231,7 @@ void put_run_on_screen(ConsoleState& console, const std::uint8_t* bytes, std::si
             ++i;
         }
         console.cursor_column = static_cast<std::uint8_t>(console.cursor_column + (i - first));
-        console.screen_used = true;
+        mark_written(console);
     }
     show_cursor_position(console);
     platform_screen_touched();
@@ -234,41 +245,45 @@ std::uint8_t next_tab_stop(std::uint8_t column) {
 // The bytes as they go to redirected standard output, gathered so that one text costs one
 // write to the platform's buffer. The column count stops at 255 rather than wrap around to a
 // column that would pass the fit rule.
+// Bytes that standard output does not take as they are: 0 is dropped, the line ends become CR LF,
+// and tab, home and form feed move the column count.
+constexpr bool special_when_redirected(std::uint8_t byte) {
+    return byte <= byte_carriage_return && (byte == 0 || byte >= byte_tab);
+}
+
 void put_run_redirected(ConsoleState& console, const std::uint8_t* bytes, std::size_t count) {
-    char out[2 * longest_text + 2];
-    std::size_t used = 0;
+    static constexpr char line_end[] = {'\r', '\n'};
     std::uint8_t column = console.redirected_column;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (used + 2 > sizeof out) {
-            platform_write_output(out, used);
-            used = 0;
+    std::size_t i = 0;
+    while (i < count) {
+        // A run of plain bytes goes to the buffer in one piece.
+        std::size_t end = i;
+        while (end < count && !special_when_redirected(bytes[end])) ++end;
+        if (end > i) {
+            platform_write_output(reinterpret_cast<const char*>(bytes + i), end - i);
+            column = static_cast<std::uint8_t>(std::min<std::size_t>(column + (end - i), 255));
+            i = end;
+            continue;
         }
-        const std::uint8_t byte = bytes[i];
+        const std::uint8_t byte = bytes[i++];
         switch (byte) {
             case 0:
                 break;
             case byte_line_feed:
             case byte_carriage_return:
-                out[used++] = '\r';
-                out[used++] = '\n';
-                column = 1;
-                break;
-            case byte_home:
-            case byte_form_feed:
-                out[used++] = static_cast<char>(byte);
+                platform_write_output(line_end, sizeof line_end);
                 column = 1;
                 break;
             case byte_tab:
-                out[used++] = static_cast<char>(byte);
+                platform_write_output(reinterpret_cast<const char*>(&byte), 1);
                 column = next_tab_stop(column);
                 break;
-            default:
-                out[used++] = static_cast<char>(byte);
-                if (column < 255) ++column;
+            default:  // home, form feed
+                platform_write_output(reinterpret_cast<const char*>(&byte), 1);
+                column = 1;
                 break;
         }
     }
-    if (used > 0) platform_write_output(out, used);
     console.redirected_column = column;
 }
 
@@ -403,7 +418,7 @@ void direct_console_output(ConsoleState& console, std::uint8_t byte) {
             }
             row_cells(console, console.cursor_row)[console.cursor_column - 1] = {byte,
                                                                                  console.text_attribute};
-            console.screen_used = true;
+            mark_written(console);
             if (++console.cursor_column > console.screen_width) {
                 console.cursor_column = 1;
                 next_row();

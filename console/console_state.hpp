@@ -22,6 +22,21 @@ struct ActivePicture {
     bool picture_mode = false;        ///< on from set_picture until the number's line is ended
 };
 
+/// Texts of numbers already written, by value and field. A screen shows the same few hundred
+/// values again and again (the raster frequencies, the table positions), and looking one up
+/// costs far less than turning a value into digits.
+struct NumberTextMemo {
+    struct Entry {
+        bool used = false;
+        std::uint32_t value_bits = 0;  ///< the float's bit pattern
+        std::uint32_t field_key = 0;   ///< the field's places and point
+        std::uint8_t length = 0;
+        char text[32] = {};  ///< the field's text, at most 31 characters
+    };
+    static constexpr std::size_t size = 4096;  ///< a power of two
+    Entry entries[size];
+};
+
 /// The record of the text console, one for the whole run.
 struct ConsoleState {
     std::uint8_t cursor_row = 1;      ///< row of the next character, 1..screen_height
@@ -38,8 +53,10 @@ struct ConsoleState {
     bool key_line_on = false;            ///< the function-key line is shown on the bottom row
     bool echo_active = false;            ///< the line editor is echoing: marked bytes act, others are glyphs
     bool echo_on_screen = false;         ///< while output is redirected, the echo goes to the screen
-    bool screen_used = false;            ///< the screen has been written since start
-    ActivePicture picture;               ///< the picture state of number formatting
+    bool scroll_region_blank = false;  ///< nothing has been stored in the scroll region since it was blanked
+    bool screen_used = false;          ///< the screen has been written since start
+    ActivePicture picture;             ///< the picture state of number formatting
+    NumberTextMemo number_texts;       ///< texts of numbers already formatted
     /// The grid; row r, column c at cells[r-1][c-1]. Rows are always `max_screen_width` cells
     /// apart, also on a 40-column screen; the columns past `screen_width` are never shown.
     Cell cells[max_screen_height][max_screen_width];

@@ -4,37 +4,17 @@
 
 namespace {
 
-// Walks band A from band_a_first downwards. False when the numbers run out below 1; the
-// counters then stand where the search stopped.
-bool search_band_a(IdentificationState& state) {
-    state.search_number = state.band_a_first;
-    for (state.channel_number = 1.0F; state.channel_number <= channel_count; state.channel_number += 1.0F) {
-        for (state.cell_number = 1.0F; state.cell_number <= cell_count; state.cell_number += 1.0F) {
-            if (state.search_number < 1.0F) return false;
-            if (state.global_number == state.search_number) {
-                assign_text(state.cellular_band, "A");
-                return true;
-            }
-            state.search_number -= 1.0F;
-        }
-    }
-    return false;
-}
+constexpr float band_a_start = 333.0F;
+constexpr float band_b_start = 334.0F;
 
-// Walks band B from band_b_first upwards, the counters starting again from 1. False past 666.
-bool search_band_b(IdentificationState& state) {
-    state.search_number = state.band_b_first;
-    for (state.channel_number = 1.0F; state.channel_number <= channel_count; state.channel_number += 1.0F) {
-        for (state.cell_number = 1.0F; state.cell_number <= cell_count; state.cell_number += 1.0F) {
-            if (state.search_number > highest_global_number) return false;
-            if (state.global_number == state.search_number) {
-                assign_text(state.cellular_band, "B");
-                return true;
-            }
-            state.search_number += 1.0F;
-        }
-    }
-    return false;
+// The band search walks band A from 333 down to 1 and then band B from 334 up to 666, each in
+// rows of 21 cells, with the record's own fields as its counters. Its result has a closed form:
+// the k-th number searched (from 0) stands in row k div 21 + 1, cell k mod 21 + 1. A number the
+// search never meets leaves the counters where band B runs out: its 334th number, 667.
+void place_in_table(IdentificationState& state, float first_searched, float k) {
+    state.search_number = first_searched;
+    state.channel_number = std::floor(k / cell_count) + 1.0F;
+    state.cell_number = k - (state.channel_number - 1.0F) * cell_count + 1.0F;
 }
 
 }  // namespace
@@ -50,13 +30,22 @@ bool identify_channel(IdentificationState& state) {
     state.transmit_frequency =
         static_cast<float>(static_cast<double>(state.global_number) * static_cast<double>(channel_spacing) +
                            static_cast<double>(raster_origin));
-    state.band_a_first = 333.0F;
-    state.band_b_first = 334.0F;
+    state.band_a_first = band_a_start;
+    state.band_b_first = band_b_start;
 
-    // The counters are the record's own fields and keep their values at the match: the screen
-    // shows them. Band A counts down from 333, band B up from 334, each in rows of 21 cells.
-    if (search_band_a(state)) return true;
-    return search_band_b(state);
+    const float g = state.global_number;
+    if (g >= 1.0F && g <= band_a_start) {
+        place_in_table(state, g, band_a_start - g);
+        assign_text(state.cellular_band, "A");
+        return true;
+    }
+    if (g >= band_b_start && g <= highest_global_number) {
+        place_in_table(state, g, g - band_b_start);
+        assign_text(state.cellular_band, "B");
+        return true;
+    }
+    place_in_table(state, highest_global_number + 1.0F, highest_global_number + 1.0F - band_b_start);
+    return false;
 }
 
 void update_receive_frequency(IdentificationState& state) {

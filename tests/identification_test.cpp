@@ -15,6 +15,35 @@ struct Identified {
     IdentificationState state;
 };
 
+// The band search as counted loops over the record's own fields, step by step: the reference
+// the program's closed form must agree with, field for field.
+bool search_by_counting(IdentificationState& s) {
+    s.search_number = s.band_a_first;
+    for (s.channel_number = 1; s.channel_number <= 16; s.channel_number += 1) {
+        for (s.cell_number = 1; s.cell_number <= 21; s.cell_number += 1) {
+            if (s.search_number < 1) goto band_b;
+            if (s.global_number == s.search_number) {
+                assign_text(s.cellular_band, "A");
+                return true;
+            }
+            s.search_number -= 1;
+        }
+    }
+band_b:
+    s.search_number = s.band_b_first;
+    for (s.channel_number = 1; s.channel_number <= 16; s.channel_number += 1) {
+        for (s.cell_number = 1; s.cell_number <= 21; s.cell_number += 1) {
+            if (s.search_number > 666) return false;
+            if (s.global_number == s.search_number) {
+                assign_text(s.cellular_band, "B");
+                return true;
+            }
+            s.search_number += 1;
+        }
+    }
+    return false;
+}
+
 Identified identify(float entry) {
     IdentificationState state;
     state.transmit_frequency = entry;
@@ -106,6 +135,18 @@ TEST(IdentifyChannel, RasterFrequenciesOfTheBandEdges) {
     }
 }
 
+// Global numbers the accepted entries never give still leave the counters as the search would.
+TEST(IdentifyChannel, NumbersOffTheTablesEndAsTheSearchEnds) {
+    for (float entry : {869.0F, 870.0F, 870.01F, 895.0F, 1000.0F}) {
+        SCOPED_TRACE(entry);
+        Identified r = identify(entry);
+        EXPECT_FALSE(r.ok);
+        IdentificationState counted = r.state;
+        EXPECT_FALSE(search_by_counting(counted));
+        EXPECT_EQ(std::memcmp(&counted, &r.state, sizeof counted), 0);
+    }
+}
+
 TEST(IdentificationState, ResetClearsEverythingAndEqualsAFreshRecord) {
     Identified r = identify(885.0F);
     ASSERT_TRUE(r.ok);
@@ -144,6 +185,9 @@ TEST(IdentifyChannel, SweepOverEveryAcceptedSingle) {
         ASSERT_LE(g, 667.0F) << f;
         if (!r.ok) {
             ASSERT_EQ(g, 667.0F) << f;
+            IdentificationState counted = r.state;
+            ASSERT_FALSE(search_by_counting(counted)) << f;
+            ASSERT_EQ(std::memcmp(&counted, &r.state, sizeof counted), 0) << f;
             ++refused;
             continue;
         }
@@ -155,6 +199,11 @@ TEST(IdentifyChannel, SweepOverEveryAcceptedSingle) {
         ASSERT_EQ(r.state.cell_number, static_cast<float>(k % 21 + 1)) << f;
         ASSERT_EQ(r.state.transmit_frequency, static_cast<float>(870.0 + 0.03 * n)) << f;
         ASSERT_GE(r.state.transmit_frequency, lowest_transmit_frequency);
+
+        IdentificationState counted = r.state;
+        counted.cellular_band = {};
+        ASSERT_TRUE(search_by_counting(counted)) << f;
+        ASSERT_EQ(std::memcmp(&counted, &r.state, sizeof counted), 0) << f;
 
         Identified again = identify(r.state.transmit_frequency);
         ASSERT_TRUE(again.ok) << f;
