@@ -69,8 +69,11 @@ if [ \$status = 148 ]; then
     fg > /dev/null
     status=\$?
 fi
-echo \$status > '$dir/status'
 stty -g > '$dir/after'
+# Whatever of the typed input the driver left for the shell.
+IFS= read -r -s -t 0.3 -n 16 leftover
+printf %s "\$leftover" > '$dir/leftover'
+echo \$status > '$dir/status'
 printf X
 sleep 60
 EOF
@@ -148,9 +151,13 @@ check_given_back resize 0
 [ "$(cat "$dir/key")" = "27 1" ] || fail "resize: Esc read as $(cat "$dir/key")"
 
 # 3. Ended from outside while waiting: the terminal is given back and the signal is the status.
-start_scenario term
-kill -TERM "$(cat "$work/term/pid")"
-check_given_back term 143
+# (Not SIGINT: a script whose job dies of it ends too, as if Ctrl+C had been typed at it.)
+for signal_status in TERM:143 HUP:129; do
+    name=${signal_status%%:*}
+    start_scenario "$name"
+    kill -"$name" "$(cat "$work/$name/pid")"
+    check_given_back "$name" "${signal_status#*:}"
+done
 
 # 4. A lone Esc is a key of its own.
 start_scenario escape
@@ -158,7 +165,7 @@ tm send-keys -t escape Escape
 check_given_back escape 0
 [ "$(cat "$work/escape/key")" = "27 1" ] || fail "escape: lone Esc read as $(cat "$work/escape/key")"
 
-# 5. A long batch of passes: the screen keeps pace by time, never once per pass, and the end shows
+# 6. A long batch of passes: the screen keeps pace by time, never once per pass, and the end shows
 # the last pass. Where strace can run, the writes to the terminal are counted.
 dir="$work/batch"
 mkdir -p "$dir"
@@ -177,6 +184,14 @@ if [ -n "$tracer" ]; then
     echo "batch of 100000 passes: $updates writes to the terminal"
     [ "$updates" -lt 1000 ] || fail "batch: $updates writes to the terminal for 100000 passes"
 fi
+
+# 5. A key sequence cut in two by the end: the driver ends on 'a' while Esc [ has arrived and the
+# rest comes a moment later; it takes in the rest, so the shell is not left a stray "A".
+start_scenario tail
+tm send-keys -t tail -l $'a\e[' \; run-shell 'sleep 0.005' \; send-keys -t tail -l A
+check_given_back tail 0
+[ "$(cat "$work/tail/key")" = "97 30" ] || fail "tail: a read as $(cat "$work/tail/key")"
+[ -z "$(cat "$work/tail/leftover")" ] || fail "tail: '$(cat "$work/tail/leftover")' left in the input"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failed"
