@@ -5,6 +5,8 @@
 //                                       writes "Done" on row 24 and ends
 //   render_driver input LINES           reads redirected standard input up to LINES line ends and
 //                                       writes the bytes delivered, in decimal, to standard output
+//   render_driver hold LINES            as input, then writes "held" and waits for a signal, its
+//                                       output still in the platform's buffer
 //   render_driver batch PASSES          draws PASSES screens of 13 lines as fast as it can, the grid
 //                                       touched after each line, then ends with "Pass PASSES" shown
 
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "console/console_state.hpp"
 #include "console/platform/cp437.hpp"
@@ -84,8 +87,7 @@ int render(const char* expected_path, const char* key_path) {
     platform_exit(0);
 }
 
-int input(int lines) {
-    platform_start();
+void deliver(int lines) {
     int ends = 0;
     char number[8];
     while (ends < lines) {
@@ -96,7 +98,19 @@ int input(int lines) {
         if (byte == 13) ++ends;
     }
     platform_write_output("\n", 1);
+}
+
+int input(int lines) {
+    platform_start();
+    deliver(lines);
     platform_exit(0);
+}
+
+int hold(int lines) {
+    platform_start();
+    deliver(lines);
+    platform_write_output("held", 4);
+    for (;;) pause();
 }
 
 int batch(int passes) {
@@ -123,6 +137,7 @@ int batch(int passes) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "render") == 0) return render(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "input") == 0) return input(std::atoi(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "hold") == 0) return hold(std::atoi(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "batch") == 0) return batch(std::atoi(argv[2]));
     std::fprintf(stderr, "usage: render_driver render EXPECTED KEY | input LINES | batch PASSES\n");
     return 2;
