@@ -53,7 +53,7 @@ flag() { tm display -p -t "$1" "$2"; }
 
 # One pane per scenario, each running the driver between two readings of the terminal's modes.
 start_scenario() {
-    local name=$1
+    local name=$1 columns=${2:-80} rows=${3:-25}
     local dir="$work/$name"
     mkdir -p "$dir"
     # Job control, as in an interactive shell: the driver runs as a job of its own, and when it
@@ -77,10 +77,10 @@ echo \$status > '$dir/status'
 printf X
 sleep 60
 EOF
-    tm new-session -d -s "$name" -x 80 -y 25 "bash '$dir/pane.sh'"
+    tm new-session -d -s "$name" -x "$columns" -y "$rows" "bash '$dir/pane.sh'"
     tm set-option -t "$name" escape-time 10 >/dev/null
     wait_for test -s "$dir/expected" || fail "$name: the driver did not start"
-    wait_for shows "$name" 25 80 "$dir" || fail "$name: the grid is not shown"
+    wait_for shows "$name" "$rows" "$columns" "$dir" || fail "$name: the grid is not shown"
 }
 
 ended() { test -s "$1/status" && test -s "$1/after"; }
@@ -150,7 +150,14 @@ tm send-keys -t resize Escape
 check_given_back resize 0
 [ "$(cat "$dir/key")" = "27 1" ] || fail "resize: Esc read as $(cat "$dir/key")"
 
-# 3. Ended from outside while waiting: the terminal is given back and the signal is the status.
+# 3. Started on a small terminal: a 40-column screen of 25 rows, its bottom row on the last row.
+start_scenario small 60 20
+[ "$(wc -L <"$work/small/expected")" -le 40 ] || fail "small: the screen is not 40 columns wide"
+[ "$(wc -l <"$work/small/expected")" = 25 ] || fail "small: the screen is not 25 rows high"
+tm send-keys -t small a
+check_given_back small 0
+
+# 4. Ended from outside while waiting: the terminal is given back and the signal is the status.
 # (Not SIGINT: a script whose job dies of it ends too, as if Ctrl+C had been typed at it.)
 for signal_status in TERM:143 HUP:129; do
     name=${signal_status%%:*}
@@ -159,7 +166,7 @@ for signal_status in TERM:143 HUP:129; do
     check_given_back "$name" "${signal_status#*:}"
 done
 
-# 4. A lone Esc is a key of its own.
+# 5. A lone Esc is a key of its own.
 start_scenario escape
 tm send-keys -t escape Escape
 check_given_back escape 0
@@ -185,7 +192,7 @@ if [ -n "$tracer" ]; then
     [ "$updates" -lt 1000 ] || fail "batch: $updates writes to the terminal for 100000 passes"
 fi
 
-# 5. A key sequence cut in two by the end: the driver ends on 'a' while Esc [ has arrived and the
+# 7. A key sequence cut in two by the end: the driver ends on 'a' while Esc [ has arrived and the
 # rest comes a moment later; it takes in the rest, so the shell is not left a stray "A".
 start_scenario tail
 tm send-keys -t tail -l $'a\e[' \; run-shell 'sleep 0.005' \; send-keys -t tail -l A
