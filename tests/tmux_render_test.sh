@@ -78,7 +78,6 @@ printf X
 sleep 60
 EOF
     tm new-session -d -s "$name" -x "$columns" -y "$rows" "bash '$dir/pane.sh'"
-    tm set-option -t "$name" escape-time 10 >/dev/null
     wait_for test -s "$dir/expected" || fail "$name: the driver did not start"
     wait_for shows "$name" "$rows" "$columns" "$dir" || fail "$name: the grid is not shown"
 }
@@ -95,8 +94,9 @@ check_given_back() {
     [ "$(flag "$name" '#{wrap_flag}')" = 1 ] || fail "$name: autowrap left off"
 }
 
-tm start-server
-tm set-option -g exit-empty off 2>/dev/null
+# One server for all the scenarios, with tmux's own wait after an Esc short.
+tm start-server \; set-option -s exit-empty off \; set-option -s escape-time 10
+[ "$(tm show-options -s -v escape-time)" = 10 ] || fail "tmux: escape-time not set"
 
 # 1. The grid as shown, the raw mode, the cursor, a key, and the normal end.
 start_scenario plain
@@ -172,7 +172,19 @@ tm send-keys -t escape Escape
 check_given_back escape 0
 [ "$(cat "$work/escape/key")" = "27 1" ] || fail "escape: lone Esc read as $(cat "$work/escape/key")"
 
-# 6. A long batch of passes: the screen keeps pace by time, never once per pass, and the end shows
+# 6. Keys typed ahead are seen waiting, then discarded, half sequences too; the next key is read.
+dir="$work/discard"
+mkdir -p "$dir"
+tm new-session -d -s discard -x 80 -y 25 "'$driver' discard '$dir'; sleep 60"
+wait_for test -s "$dir/started" || fail "discard: the driver did not start"
+tm send-keys -t discard -l 'xyz' \; send-keys -t discard Up \; send-keys -t discard -l $'\e['
+wait_for test -s "$dir/discarded" || fail "discard: keys not discarded"
+[ "$(cat "$dir/discarded")" = "1 0" ] || fail "discard: waiting before and after: $(cat "$dir/discarded")"
+tm send-keys -t discard q
+wait_for test -s "$dir/key" || fail "discard: no key read after the discard"
+[ "$(cat "$dir/key")" = "113 16" ] || fail "discard: read $(cat "$dir/key") after the discard, not q"
+
+# 7. A long batch of passes: the screen keeps pace by time, never once per pass, and the end shows
 # the last pass. Where strace can run, the writes to the terminal are counted.
 dir="$work/batch"
 mkdir -p "$dir"
@@ -192,7 +204,7 @@ if [ -n "$tracer" ]; then
     [ "$updates" -lt 1000 ] || fail "batch: $updates writes to the terminal for 100000 passes"
 fi
 
-# 7. A key sequence cut in two by the end: the driver ends on 'a' while Esc [ has arrived and the
+# 8. A key sequence cut in two by the end: the driver ends on 'a' while Esc [ has arrived and the
 # rest comes a moment later; it takes in the rest, so the shell is not left a stray "A".
 start_scenario tail
 tm send-keys -t tail -l $'a\e[' \; run-shell 'sleep 0.005' \; send-keys -t tail -l A
