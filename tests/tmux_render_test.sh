@@ -11,7 +11,11 @@ work=$(mktemp -d)
 socket="tolvenar-render-$$"
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
 cleanup() {
+    # The server leaves its socket behind when it is killed.
+    local socket_path
+    socket_path=$(tm display-message -p '#{socket_path}' 2>/dev/null)
     tm kill-server 2>/dev/null
+    [ -n "$socket_path" ] && rm -f "$socket_path"
     rm -rf "$work"
 }
 trap cleanup EXIT
