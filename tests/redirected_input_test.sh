@@ -61,6 +61,21 @@ cmp -s "$work/rest" "$work/want" || fail "40000 lines: the rest after 25000 diff
 status=${PIPESTATUS[0]}
 [ "$status" = 0 ] || fail "closed output pipe: exit status $status"
 
+# Ended by a signal from outside: what was written still arrives, the offset is still put back,
+# and the status tells of the signal. The input's file description is shared with this shell.
+printf '12\r\n34\r\n' >"$work/held"
+exec 3<"$work/held"
+"$driver" hold 1 <&3 >"$work/out" &
+pid=$!
+sleep 0.3
+kill -TERM "$pid"
+wait "$pid"
+status=$?
+[ "$status" = 143 ] || fail "SIGTERM: exit status $status"
+[ "$(cat "$work/out")" = $'49 50 13 \nheld' ] || fail "SIGTERM: output '$(cat "$work/out")'"
+[ "$(cat <&3)" = $'34\r' ] || fail "SIGTERM: the offset was not put back"
+exec 3<&-
+
 # Blocks, not bytes: a few system calls for the whole file (where strace can run here).
 if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
     ASAN_OPTIONS=detect_leaks=0 strace -f -e trace=read,write -o "$work/trace" "$driver" input 25000 <"$work/in" >"$work/out"

@@ -5,6 +5,11 @@
 //                                       writes "Done" on row 24 and ends
 //   render_driver input LINES           reads redirected standard input up to LINES line ends and
 //                                       writes the bytes delivered, in decimal, to standard output
+//   render_driver hold LINES            as input, then writes "held" and waits for a signal, its
+//                                       output still in the platform's buffer
+//   render_driver discard DIR           writes DIR/started, lets keys be typed for half a second,
+//                                       then writes whether a key is waiting before and after
+//                                       discarding them to DIR/discarded, and the next key read
 //   render_driver batch PASSES          draws PASSES screens of 13 lines as fast as it can, the grid
 //                                       touched after each line, then ends with "Pass PASSES" shown
 
@@ -12,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <time.h>
+#include <unistd.h>
 
 #include "console/console_state.hpp"
 #include "console/platform/cp437.hpp"
@@ -84,8 +91,7 @@ int render(const char* expected_path, const char* key_path) {
     platform_exit(0);
 }
 
-int input(int lines) {
-    platform_start();
+void deliver(int lines) {
     int ends = 0;
     char number[8];
     while (ends < lines) {
@@ -96,6 +102,45 @@ int input(int lines) {
         if (byte == 13) ++ends;
     }
     platform_write_output("\n", 1);
+}
+
+int input(int lines) {
+    platform_start();
+    deliver(lines);
+    platform_exit(0);
+}
+
+int hold(int lines) {
+    platform_start();
+    deliver(lines);
+    platform_write_output("held", 4);
+    for (;;) pause();
+}
+
+void write_file(const std::string& path, const char* text) {
+    if (FILE* file = std::fopen(path.c_str(), "w")) {
+        std::fputs(text, file);
+        std::fclose(file);
+    }
+}
+
+int discard(const std::string& dir) {
+    const PlatformFacts facts = platform_start();
+    fill(facts.screen_height);
+    platform_attach_screen(&cells[0][0], facts.screen_width, facts.screen_height);
+    platform_present();
+    write_file(dir + "/started", "started\n");
+    const timespec half_second{0, 500'000'000};
+    nanosleep(&half_second, nullptr);
+    const bool before = platform_key_waiting();
+    platform_discard_keys();
+    const bool after = platform_key_waiting();
+    char report[64];
+    std::snprintf(report, sizeof report, "%d %d\n", before ? 1 : 0, after ? 1 : 0);
+    write_file(dir + "/discarded", report);
+    const PcKey key = platform_read_key();
+    std::snprintf(report, sizeof report, "%d %d\n", key.char_code, key.scan_code);
+    write_file(dir + "/key", report);
     platform_exit(0);
 }
 
@@ -123,6 +168,8 @@ int batch(int passes) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "render") == 0) return render(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "input") == 0) return input(std::atoi(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "hold") == 0) return hold(std::atoi(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "discard") == 0) return discard(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "batch") == 0) return batch(std::atoi(argv[2]));
     std::fprintf(stderr, "usage: render_driver render EXPECTED KEY | input LINES | batch PASSES\n");
     return 2;

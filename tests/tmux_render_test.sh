@@ -11,7 +11,11 @@ work=$(mktemp -d)
 socket="tolvenar-render-$$"
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
 cleanup() {
+    # The server leaves its socket behind when it is killed.
+    local socket_path
+    socket_path=$(tm display-message -p '#{socket_path}' 2>/dev/null)
     tm kill-server 2>/dev/null
+    [ -n "$socket_path" ] && rm -f "$socket_path"
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -53,7 +57,7 @@ flag() { tm display -p -t "$1" "$2"; }
 
 # One pane per scenario, each running the driver between two readings of the terminal's modes.
 start_scenario() {
-    local name=$1
+    local name=$1 columns=${2:-80} rows=${3:-25}
     local dir="$work/$name"
     mkdir -p "$dir"
     # Job control, as in an interactive shell: the driver runs as a job of its own, and when it
@@ -69,15 +73,17 @@ if [ \$status = 148 ]; then
     fg > /dev/null
     status=\$?
 fi
-echo \$status > '$dir/status'
 stty -g > '$dir/after'
+# Whatever of the typed input the driver left for the shell.
+IFS= read -r -s -t 0.3 -n 16 leftover
+printf %s "\$leftover" > '$dir/leftover'
+echo \$status > '$dir/status'
 printf X
 sleep 60
 EOF
-    tm new-session -d -s "$name" -x 80 -y 25 "bash '$dir/pane.sh'"
-    tm set-option -t "$name" escape-time 10 >/dev/null
+    tm new-session -d -s "$name" -x "$columns" -y "$rows" "bash '$dir/pane.sh'"
     wait_for test -s "$dir/expected" || fail "$name: the driver did not start"
-    wait_for shows "$name" 25 80 "$dir" || fail "$name: the grid is not shown"
+    wait_for shows "$name" "$rows" "$columns" "$dir" || fail "$name: the grid is not shown"
 }
 
 ended() { test -s "$1/status" && test -s "$1/after"; }
@@ -92,8 +98,9 @@ check_given_back() {
     [ "$(flag "$name" '#{wrap_flag}')" = 1 ] || fail "$name: autowrap left off"
 }
 
-tm start-server
-tm set-option -g exit-empty off 2>/dev/null
+# One server for all the scenarios, with tmux's own wait after an Esc short.
+tm start-server \; set-option -s exit-empty off \; set-option -s escape-time 10
+[ "$(tm show-options -s -v escape-time)" = 10 ] || fail "tmux: escape-time not set"
 
 # 1. The grid as shown, the raw mode, the cursor, a key, and the normal end.
 start_scenario plain
@@ -147,18 +154,41 @@ tm send-keys -t resize Escape
 check_given_back resize 0
 [ "$(cat "$dir/key")" = "27 1" ] || fail "resize: Esc read as $(cat "$dir/key")"
 
-# 3. Ended from outside while waiting: the terminal is given back and the signal is the status.
-start_scenario term
-kill -TERM "$(cat "$work/term/pid")"
-check_given_back term 143
+# 3. Started on a small terminal: a 40-column screen of 25 rows, its bottom row on the last row.
+start_scenario small 60 20
+[ "$(wc -L <"$work/small/expected")" -le 40 ] || fail "small: the screen is not 40 columns wide"
+[ "$(wc -l <"$work/small/expected")" = 25 ] || fail "small: the screen is not 25 rows high"
+tm send-keys -t small a
+check_given_back small 0
 
-# 4. A lone Esc is a key of its own.
+# 4. Ended from outside while waiting: the terminal is given back and the signal is the status.
+# (Not SIGINT: a script whose job dies of it ends too, as if Ctrl+C had been typed at it.)
+for signal_status in TERM:143 HUP:129; do
+    name=${signal_status%%:*}
+    start_scenario "$name"
+    kill -"$name" "$(cat "$work/$name/pid")"
+    check_given_back "$name" "${signal_status#*:}"
+done
+
+# 5. A lone Esc is a key of its own.
 start_scenario escape
 tm send-keys -t escape Escape
 check_given_back escape 0
 [ "$(cat "$work/escape/key")" = "27 1" ] || fail "escape: lone Esc read as $(cat "$work/escape/key")"
 
-# 5. A long batch of passes: the screen keeps pace by time, never once per pass, and the end shows
+# 6. Keys typed ahead are seen waiting, then discarded, half sequences too; the next key is read.
+dir="$work/discard"
+mkdir -p "$dir"
+tm new-session -d -s discard -x 80 -y 25 "'$driver' discard '$dir'; sleep 60"
+wait_for test -s "$dir/started" || fail "discard: the driver did not start"
+tm send-keys -t discard -l 'xyz' \; send-keys -t discard Up \; send-keys -t discard -l $'\e['
+wait_for test -s "$dir/discarded" || fail "discard: keys not discarded"
+[ "$(cat "$dir/discarded")" = "1 0" ] || fail "discard: waiting before and after: $(cat "$dir/discarded")"
+tm send-keys -t discard q
+wait_for test -s "$dir/key" || fail "discard: no key read after the discard"
+[ "$(cat "$dir/key")" = "113 16" ] || fail "discard: read $(cat "$dir/key") after the discard, not q"
+
+# 7. A long batch of passes: the screen keeps pace by time, never once per pass, and the end shows
 # the last pass. Where strace can run, the writes to the terminal are counted.
 dir="$work/batch"
 mkdir -p "$dir"
@@ -177,6 +207,14 @@ if [ -n "$tracer" ]; then
     echo "batch of 100000 passes: $updates writes to the terminal"
     [ "$updates" -lt 1000 ] || fail "batch: $updates writes to the terminal for 100000 passes"
 fi
+
+# 8. A key sequence cut in two by the end: the driver ends on 'a' while Esc [ has arrived and the
+# rest comes a moment later; it takes in the rest, so the shell is not left a stray "A".
+start_scenario tail
+tm send-keys -t tail -l $'a\e[' \; run-shell 'sleep 0.005' \; send-keys -t tail -l A
+check_given_back tail 0
+[ "$(cat "$work/tail/key")" = "97 30" ] || fail "tail: a read as $(cat "$work/tail/key")"
+[ -z "$(cat "$work/tail/leftover")" ] || fail "tail: '$(cat "$work/tail/leftover")' left in the input"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failed"

@@ -67,6 +67,7 @@ struct PosixPlatform {
 
     char out[output_capacity];  ///< standard output not yet written
     volatile std::size_t out_length = 0;
+    volatile std::size_t out_start = 0;  ///< how much of `out` a flush has written so far
 
     unsigned char in[input_capacity];  ///< the block of standard input being delivered
     std::size_t in_length = 0;
@@ -114,23 +115,36 @@ void write_all(int fd, const char* bytes, std::size_t count) {
 
 void write_text(int fd, const char* text) { write_all(fd, text, std::strlen(text)); }
 
-sigset_t ending_signals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&set, s);
-    return set;
+// Writes the buffer. `out_start` follows what is written, so that an ending signal's handler
+// writes only what is still owed.
+void flush_output() {
+    while (platform.out_start < platform.out_length) {
+        const ssize_t written =
+            write(STDOUT_FILENO, platform.out + platform.out_start, platform.out_length - platform.out_start);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        platform.out_start = platform.out_start + static_cast<std::size_t>(written);
+    }
+    platform.out_length = 0;
+    platform.out_start = 0;
 }
 
-// The ending signals are held off while the buffer is written, so that their handler neither
-// writes the same bytes twice nor loses them.
-void flush_output() {
-    if (platform.out_length == 0) return;
-    const sigset_t hold = ending_signals();
-    sigset_t before;
-    sigprocmask(SIG_BLOCK, &hold, &before);
-    write_all(STDOUT_FILENO, platform.out, platform.out_length);
-    platform.out_length = 0;
-    sigprocmask(SIG_SETMASK, &before, nullptr);
+// The same from a signal handler, which must not hang on a reader that no longer reads: it writes
+// no more than the pipe is sure to take at once and gives up after a second without room.
+void flush_output_from_signal() {
+    while (platform.out_start < platform.out_length) {
+        pollfd room{STDOUT_FILENO, POLLOUT, 0};
+        if (poll(&room, 1, 1000) <= 0) return;
+        const std::size_t chunk = std::min<std::size_t>(platform.out_length - platform.out_start, 4096);
+        const ssize_t written = write(STDOUT_FILENO, platform.out + platform.out_start, chunk);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        platform.out_start = platform.out_start + static_cast<std::size_t>(written);
+    }
 }
 
 // Puts standard input's offset just after what was delivered, with the line feed of a last
@@ -184,9 +198,7 @@ void wake_the_wait() {
 }
 
 void on_ending_signal(int number) {
-    // The main flow may be between two writes of the buffer; what is in it is written once.
-    write_all(STDOUT_FILENO, platform.out, platform.out_length);
-    platform.out_length = 0;
+    flush_output_from_signal();
     give_back_terminal(true);
     put_back_input_offset();
     signal(number, SIG_DFL);
