@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 namespace {
 
@@ -23,6 +24,28 @@ constexpr int highest_decimal_exponent = 314;
 
 // The exponent after E or D saturates here; further digits are read and ignored.
 constexpr int exponent_saturation = 32767;
+
+// 10^0 .. 10^18: the factor that fills the significand up to 18 digits.
+constexpr std::uint64_t small_powers_of_ten[] = {1,
+                                                 10,
+                                                 100,
+                                                 1000,
+                                                 10000,
+                                                 100000,
+                                                 1000000,
+                                                 10000000,
+                                                 100000000,
+                                                 1000000000,
+                                                 10000000000,
+                                                 100000000000,
+                                                 1000000000000,
+                                                 10000000000000,
+                                                 100000000000000,
+                                                 1000000000000000,
+                                                 10000000000000000,
+                                                 100000000000000000,
+                                                 1000000000000000000};
+static_assert(std::size(small_powers_of_ten) == significand_digits + 1);
 
 constexpr char upper(char c) noexcept {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -210,7 +233,7 @@ NumericConversion convert_decimal(std::string_view text, std::size_t position) {
 
     if (!significant) return {0.0, NumericFailure::none};  // +0 whatever the sign and exponent
 
-    for (int i = significant_count; i < significand_digits; ++i) significand *= 10;
+    significand *= small_powers_of_ten[significand_digits - significant_count];
     int k = exponent + point_digits - significand_digits;
     if (k < lowest_decimal_exponent) k = lowest_decimal_exponent;
     if (k > highest_decimal_exponent) k = highest_decimal_exponent;

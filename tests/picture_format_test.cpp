@@ -328,8 +328,17 @@ double distance_from_half(const std::string& dropped) {
 
 TEST(DecimalForm, MatchesTheExactReferenceOverTheWholeRange) {
     std::vector<float> samples;
-    for (std::uint64_t bits = 1; bits < 0x7F800000; bits += 15013)
+    for (std::uint64_t bits = 1; bits < 0x7F800000; bits += 30011)
         samples.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+    // The point estimate depends only on the exponent and the top 8 bits of the significand: the
+    // first and last float of every such bucket, where the estimate is furthest off.
+    for (std::uint32_t exponent = 1; exponent < 255; ++exponent) {
+        for (std::uint32_t top = 0; top < 128; ++top) {
+            const std::uint32_t first = (exponent << 23) | (top << 16);
+            samples.push_back(std::bit_cast<float>(first));
+            samples.push_back(std::bit_cast<float>(first | 0xFFFF));
+        }
+    }
     // Around every power of ten, where the estimate of the point position is tested hardest.
     for (int n = -45; n <= 38; ++n) {
         const float p = static_cast<float>(std::pow(10.0, n));
