@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -169,16 +168,14 @@ class OutputGrammar {
         bool after_refusal = false;
         bool after_entry = false;  // a screen follows an entry that was neither refused nor failed
         for (;;) {
-            std::smatch m;
-            if (!std::regex_search(out_.cbegin() + static_cast<std::ptrdiff_t>(pos_), out_.cend(), m,
-                                   screen_pattern(), std::regex_constants::match_continuous)) {
-                return where("a screen");
-            }
-            const bool is_fresh = m.str(0) == fresh;
+            ScreenValues shown;
+            const std::size_t length = match_screen(std::string_view(out_).substr(pos_), shown);
+            if (length == 0) return where("a screen");
+            const bool is_fresh = out_.compare(pos_, length, fresh) == 0;
             if (after_refusal && !is_fresh) return where("the fresh screen after a refusal");
             if (after_entry && is_fresh) return where("the result screen of an accepted entry");
-            if (!is_fresh && !consistent(m)) return where("a consistent result screen");
-            pos_ += static_cast<std::size_t>(m.length(0));
+            if (!is_fresh && !consistent(shown)) return where("a consistent result screen");
+            pos_ += length;
 
             std::size_t line_length = 0;
             switch (after_line(line_length)) {
@@ -214,28 +211,66 @@ class OutputGrammar {
     }
 
    private:
-    static const std::regex& screen_pattern() {
-        static const std::regex pattern(
-            "Non-Wireline Cellular Telephone\r\nNetwork Identification Utility\r\n"
-            "Empty entry exits\\.\r\nMarrowdene\r\n\r\n"
-            "     Cellular Band: ([AB]?)\r\n"
-            "Transmit Frequency: ([ 0-9]{3}\\.[0-9]{3})\r\n"
-            " Receive Frequency: ([ 0-9]{3}\\.[0-9]{3})\r\n"
-            "     Global Number: ([ 0-9]{3})\r\n"
-            "       Cell Number:  ([ 0-9]{2})\r\n"
-            "    Channel Number:  ([ 0-9]{2})\r\n\r\n"
-            "Transmit Frequency: ");
-        return pattern;
+    struct ScreenValues {
+        std::string_view band, transmit, receive, global, cell, channel;
+    };
+
+    // The value after `label` on the line at `at`, if it has the form `shape` ('#' a digit or a
+    // blank, '9' a digit, anything else itself); `at` moves past the line end.
+    static bool labelled(std::string_view out, std::size_t& at, std::string_view label,
+                         std::string_view shape, std::string_view& value) {
+        if (out.substr(at, label.size()) != label) return false;
+        const std::size_t start = at + label.size();
+        const std::size_t end = out.find("\r\n", start);
+        if (end == std::string_view::npos) return false;
+        value = out.substr(start, end - start);
+        if (value.size() != shape.size()) return false;
+        for (std::size_t i = 0; i < shape.size(); ++i) {
+            const char c = value[i];
+            const bool digit = c >= '0' && c <= '9';
+            if (shape[i] == '#' ? !(digit || c == ' ') : shape[i] == '9' ? !digit : c != shape[i])
+                return false;
+        }
+        at = end + 2;
+        return true;
     }
 
+    // The length of the screen that starts `out`, prompt included, or 0.
+    static std::size_t match_screen(std::string_view out, ScreenValues& v) {
+        constexpr std::string_view banner =
+            "Non-Wireline Cellular Telephone\r\nNetwork Identification Utility\r\n"
+            "Empty entry exits.\r\nMarrowdene\r\n\r\n";
+        constexpr std::string_view tail = "\r\nTransmit Frequency: ";
+        if (!out.starts_with(banner)) return 0;
+        std::size_t at = banner.size();
+        const std::string_view band_label = "     Cellular Band: ";
+        if (out.substr(at, band_label.size()) != band_label) return 0;
+        const std::size_t band_end = out.find("\r\n", at + band_label.size());
+        if (band_end == std::string_view::npos) return 0;
+        v.band = out.substr(at + band_label.size(), band_end - at - band_label.size());
+        if (v.band != "" && v.band != "A" && v.band != "B") return 0;
+        at = band_end + 2;
+        if (!labelled(out, at, "Transmit Frequency: ", "###.999", v.transmit) ||
+            !labelled(out, at, " Receive Frequency: ", "###.999", v.receive) ||
+            !labelled(out, at, "     Global Number: ", "###", v.global) ||
+            !labelled(out, at, "       Cell Number:  ", "##", v.cell) ||
+            !labelled(out, at, "    Channel Number:  ", "##", v.channel) ||
+            out.substr(at, tail.size()) != tail) {
+            return 0;
+        }
+        return at + tail.size();
+    }
+
+    static int number(std::string_view text) { return std::stoi(std::string(text)); }
+
     // The shown numbers agree with each other as the band plan has them.
-    static bool consistent(const std::smatch& m) {
-        const int global = std::stoi(m.str(4));
+    static bool consistent(const ScreenValues& v) {
+        const int global = number(v.global);
         const int k = global <= 333 ? 333 - global : global - 334;
-        const double transmit = std::stod(m.str(2));
-        const double receive = std::stod(m.str(3));
-        return global >= 1 && global <= 666 && m.str(1) == (global <= 333 ? "A" : "B") &&
-               std::stoi(m.str(5)) == k % 21 + 1 && std::stoi(m.str(6)) == k / 21 + 1 &&
+        const double transmit = std::stod(std::string(v.transmit));
+        const double receive = std::stod(std::string(v.receive));
+        return global >= 1 && global <= 666 && v.band == (global <= 333 ? "A" : "B") &&
+               number(v.cell) == k % 21 + 1 && number(v.channel) == k / 21 + 1 &&
                std::abs(transmit - (870.0 + 0.03 * global)) < 0.0006 &&
                std::abs(transmit - receive - 45.0) < 0.0006;
     }
