@@ -136,3 +136,22 @@ inline BigUnsigned times(BigUnsigned a, std::uint64_t factor) {
 }
 
 inline BigUnsigned shifted(BigUnsigned a, unsigned bits) { return a.shift_left(bits); }
+
+/// The exact value of m * 2^e in decimal: all its digits, and the power of ten they are scaled by
+/// (m * 2^e = digits * 10^exponent). A negative e is m * 5^-e / 10^-e.
+struct ExactDecimal {
+    std::string digits;
+    int exponent = 0;
+};
+
+inline ExactDecimal exact_decimal(std::uint64_t m, int e) {
+    BigUnsigned n(m);
+    int exponent = 0;
+    if (e >= 0) {
+        n.shift_left(static_cast<unsigned>(e));
+    } else {
+        for (int i = 0; i < -e; ++i) n.multiply_small(5);
+        exponent = e;
+    }
+    return {n.to_decimal(), exponent};
+}

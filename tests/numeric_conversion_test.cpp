@@ -237,17 +237,9 @@ struct Expansion {
 };
 
 Expansion exact_expansion(std::uint64_t m, int e) {
-    BigUnsigned n(m);
-    int decimal_exponent = 0;  // value = n * 10^decimal_exponent
-    if (e >= 0) {
-        n.shift_left(static_cast<unsigned>(e));
-    } else {
-        // m / 2^k = m * 5^k / 10^k
-        for (int i = 0; i < -e; ++i) n.multiply_small(5);
-        decimal_exponent = e;
-    }
-    std::string digits = n.to_decimal();
-    const int point = static_cast<int>(digits.size()) + decimal_exponent;
+    const ExactDecimal exact = exact_decimal(m, e);
+    std::string digits = exact.digits;
+    const int point = static_cast<int>(digits.size()) + exact.exponent;
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
     return {digits, point};
 }

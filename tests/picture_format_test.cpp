@@ -283,17 +283,10 @@ Reference reference_form(float f) {
         m |= std::uint64_t{1} << 23;
         e = field - 150;
     }
-    BigUnsigned n(m);
-    int decimal_exponent = 0;
-    if (e >= 0) {
-        n.shift_left(static_cast<unsigned>(e));
-    } else {
-        for (int i = 0; i < -e; ++i) n.multiply_small(5);
-        decimal_exponent = e;
-    }
-    std::string all = n.to_decimal();
+    const ExactDecimal exact = exact_decimal(m, e);
+    std::string all = exact.digits;
     Reference r;
-    r.point = static_cast<int>(all.size()) + decimal_exponent;
+    r.point = static_cast<int>(all.size()) + exact.exponent;
     if (all.size() < 17) all.append(17 - all.size(), '0');
     std::string first = all.substr(0, 16);
     r.dropped = all.substr(16);
