@@ -23,15 +23,25 @@ awk -v n="$entries" 'BEGIN {
 
 seconds() { date +%s.%N; }
 
-start=$(seconds)
-/usr/bin/time -f '%M' -o "$work/rss" "$binary" < "$work/in" > "$work/out"
-end=$(seconds)
-tolvenar_time=$(awk "BEGIN { print $end - $start }")
+# The best of three runs of each, so that a busy moment of the machine does not decide.
+best() {
+    local best_time=""
+    for _ in 1 2 3; do
+        local start end took
+        start=$(seconds)
+        "$@"
+        end=$(seconds)
+        took=$(awk "BEGIN { print $end - $start }")
+        if [ -z "$best_time" ] || awk "BEGIN { exit !($took < $best_time) }"; then best_time=$took; fi
+    done
+    echo "$best_time"
+}
 
-start=$(seconds)
-cat "$work/out" > "$work/copy"
-end=$(seconds)
-cat_time=$(awk "BEGIN { print $end - $start }")
+run_tolvenar() { /usr/bin/time -f '%M' -o "$work/rss" "$binary" < "$work/in" > "$work/out"; }
+run_cat() { cat "$work/out" > "$work/copy"; }
+
+tolvenar_time=$(best run_tolvenar)
+cat_time=$(best run_cat)
 
 echo "entries:            $entries"
 echo "input bytes:        $(stat -c %s "$work/in")"
