@@ -251,14 +251,45 @@ constexpr bool special_when_redirected(std::uint8_t byte) {
     return byte <= byte_carriage_return && (byte == 0 || byte >= byte_tab);
 }
 
+// Whether some byte of the eight in `word` is below 14: a high bit survives exactly then.
+constexpr bool holds_byte_below_14(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101U;
+    constexpr std::uint64_t highs = 0x8080808080808080U;
+    return ((word - ones * 14U) & ~word & highs) != 0;
+}
+
+std::uint64_t word_at(const std::uint8_t* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// The index of the first byte from `from` on that standard output does not take as it is, or
+// `count`. Texts are nearly all plain, so the scan looks at eight bytes at a time (the last word
+// overlapping the one before it) and goes byte by byte only through a word that may hold a
+// special byte; bytes 1 to 8 make a word look special too, but they are rare.
+std::size_t plain_run_end(const std::uint8_t* bytes, std::size_t from, std::size_t count) {
+    constexpr std::size_t word_size = sizeof(std::uint64_t);
+    std::size_t i = from;
+    while (count - i >= word_size) {
+        const std::size_t at = std::min(i + word_size, count - word_size);
+        if (holds_byte_below_14(word_at(bytes + i))) break;
+        if (at == i) return count;  // the last word was plain
+        i = at;
+    }
+    for (; i < count; ++i) {
+        if (special_when_redirected(bytes[i])) return i;
+    }
+    return count;
+}
+
 void put_run_redirected(ConsoleState& console, const std::uint8_t* bytes, std::size_t count) {
     static constexpr char line_end[] = {'\r', '\n'};
     std::uint8_t column = console.redirected_column;
     std::size_t i = 0;
     while (i < count) {
         // A run of plain bytes goes to the buffer in one piece.
-        std::size_t end = i;
-        while (end < count && !special_when_redirected(bytes[end])) ++end;
+        const std::size_t end = plain_run_end(bytes, i, count);
         if (end > i) {
             platform_write_output(reinterpret_cast<const char*>(bytes + i), end - i);
             column = static_cast<std::uint8_t>(std::min<std::size_t>(column + (end - i), 255));

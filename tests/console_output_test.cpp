@@ -628,6 +628,46 @@ TEST(RedirectedOutput, SendsTheBytesWithLineEndPairs) {
     }
 }
 
+// What redirected output makes of bytes, one at a time: the model a long text must match
+// wherever its special bytes stand.
+std::string sent_one_by_one(std::string_view bytes, int& column) {
+    std::string sent;
+    for (const char ch : bytes) {
+        const auto b = static_cast<std::uint8_t>(ch);
+        if (b == 0) continue;
+        if (b == 10 || b == 13) {
+            sent += "\r\n";
+            column = 1;
+        } else {
+            sent += ch;
+            column = b == 9 ? ((column - 1) / 8 + 1) * 8 + 1 : (b == 11 || b == 12) ? 1 : column + 1;
+        }
+    }
+    return sent;
+}
+
+TEST(RedirectedOutput, SpecialBytesAreFoundAtEveryPlaceOfALongText) {
+    // Around the bytes that act, and the bytes just past them that do not.
+    const std::uint8_t probes[] = {0, 1, 7, 8, 9, 10, 11, 12, 13, 14, 31, 32, 127, 128, 255};
+    for (std::size_t length : {8U, 9U, 15U, 16U, 17U, 23U, 40U}) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const std::uint8_t probe : probes) {
+                std::string text = pattern(length);
+                text[at] = static_cast<char>(probe);
+                // A second special byte further on, so a scan must go on after the first.
+                if (at + 5 < length) text[at + 5] = '\r';
+                SCOPED_TRACE(testing::Message()
+                             << "length " << length << ", byte " << int{probe} << " at " << at);
+                auto console = started(facts_of(80, 25, false, true));
+                put_chars(*console, text.data(), text.size());
+                int column = 1;
+                ASSERT_EQ(fake_platform().output, sent_one_by_one(text, column));
+                ASSERT_EQ(console->redirected_column, column);
+            }
+        }
+    }
+}
+
 TEST(RedirectedOutput, MarkedBytesGoAsTheyAre) {
     auto console = started(facts_of(80, 25, true, true));
     console->echo_active = true;
