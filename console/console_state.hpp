@@ -20,6 +20,19 @@ struct ActivePicture {
     char picture_text[32] = {};       ///< copy of the text given to set_picture (pictures are short)
     std::uint8_t picture_length = 0;  ///< characters in picture_text
     bool picture_mode = false;        ///< on from set_picture until the number's line is ended
+    /// Where the field of a picture lies is found once per picture text: a screen sets the same
+    /// few pictures again and again, and finding the field costs more than writing a short one.
+    struct FieldOfPicture {
+        std::uint8_t text_length = 0;     ///< characters of the picture, at most 15; 0: unused
+        char text[15] = {};               ///< the picture
+        bool found = false;               ///< the picture holds a numeric field
+        std::uint8_t integer_places = 0;  ///< its '#' before the point, or in all of it
+        bool has_point = false;           ///< it holds a '.'
+        std::uint8_t decimal_places = 0;  ///< its '#' after the point
+    };
+    FieldOfPicture field;            ///< the field of the active picture
+    FieldOfPicture known_fields[4];  ///< the fields of the pictures set lately
+    std::uint8_t next_known = 0;     ///< the entry of known_fields that a new picture takes
 };
 
 /// Texts of numbers already written, by value and field. A screen shows the same few hundred

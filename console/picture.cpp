@@ -1,6 +1,8 @@
 #include "console/picture.hpp"
 
 #include <bit>
+#include <iterator>
+#include <string_view>
 
 #include "console/console_state.hpp"
 #include "console/picture_format.hpp"
@@ -40,14 +42,34 @@ void set_picture(ConsoleState& console, std::string_view picture) {
     for (std::size_t i = 0; i < n; ++i) active.picture_text[i] = picture[i];
     active.picture_length = static_cast<std::uint8_t>(n);
     active.picture_mode = true;
+    const std::string_view text{active.picture_text, active.picture_length};
+    for (const ActivePicture::FieldOfPicture& known : active.known_fields) {
+        if (known.text_length != 0 && std::string_view{known.text, known.text_length} == text) {
+            active.field = known;
+            return;
+        }
+    }
+    const LocatedField located = locate_picture_field(text);
+    active.field = {};
+    active.field.found = located.found;
+    active.field.integer_places = located.field.integer_places;
+    active.field.has_point = located.field.has_point;
+    active.field.decimal_places = located.field.decimal_places;
+    // Only a short picture is kept; an empty one is never looked up.
+    if (n == 0 || n > sizeof active.field.text) return;
+    for (std::size_t i = 0; i < n; ++i) active.field.text[i] = text[i];
+    active.field.text_length = static_cast<std::uint8_t>(n);
+    active.known_fields[active.next_known] = active.field;
+    active.next_known = static_cast<std::uint8_t>((active.next_known + 1) % std::size(active.known_fields));
 }
 
 void write_number_line(ConsoleState& console, float value) {
     ActivePicture& active = console.picture;
-    const LocatedField located = locate_picture_field({active.picture_text, active.picture_length});
     // A picture without a field writes no number, only the line end.
-    if (located.found) {
-        const NumberTextMemo::Entry& text = field_text(console.number_texts, value, located.field);
+    if (active.field.found) {
+        const PictureField field{active.field.integer_places, active.field.has_point,
+                                 active.field.decimal_places};
+        const NumberTextMemo::Entry& text = field_text(console.number_texts, value, field);
         put_chars(console, text.text, text.length);
     }
     end_line(console);
