@@ -283,8 +283,15 @@ std::size_t plain_run_end(const std::uint8_t* bytes, std::size_t from, std::size
     return count;
 }
 
-void put_run_redirected(ConsoleState& console, const std::uint8_t* bytes, std::size_t count) {
-    static constexpr char line_end[] = {'\r', '\n'};
+const std::uint8_t* as_bytes(const char* text) { return reinterpret_cast<const std::uint8_t*>(text); }
+
+constexpr char redirected_line_end[] = {'\r', '\n'};
+
+std::uint8_t column_after_plain(std::uint8_t column, std::size_t count) {
+    return static_cast<std::uint8_t>(std::min<std::size_t>(column + count, 255));
+}
+
+void put_mixed_run_redirected(ConsoleState& console, const std::uint8_t* bytes, std::size_t count) {
     std::uint8_t column = console.redirected_column;
     std::size_t i = 0;
     while (i < count) {
@@ -292,7 +299,7 @@ void put_run_redirected(ConsoleState& console, const std::uint8_t* bytes, std::s
         const std::size_t end = plain_run_end(bytes, i, count);
         if (end > i) {
             platform_write_output(reinterpret_cast<const char*>(bytes + i), end - i);
-            column = static_cast<std::uint8_t>(std::min<std::size_t>(column + (end - i), 255));
+            column = column_after_plain(column, end - i);
             i = end;
             continue;
         }
@@ -302,7 +309,7 @@ void put_run_redirected(ConsoleState& console, const std::uint8_t* bytes, std::s
                 break;
             case byte_line_feed:
             case byte_carriage_return:
-                platform_write_output(line_end, sizeof line_end);
+                platform_write_output(redirected_line_end, sizeof redirected_line_end);
                 column = 1;
                 break;
             case byte_tab:
@@ -318,6 +325,29 @@ void put_run_redirected(ConsoleState& console, const std::uint8_t* bytes, std::s
     console.redirected_column = column;
 }
 
+// Nearly every text is plain all through and goes to the buffer in one append.
+void put_run_redirected(ConsoleState& console, const std::uint8_t* bytes, std::size_t count) {
+    if (plain_run_end(bytes, 0, count) != count) return put_mixed_run_redirected(console, bytes, count);
+    platform_write_output(reinterpret_cast<const char*>(bytes), count);
+    console.redirected_column = column_after_plain(console.redirected_column, count);
+}
+
+// A text and its line end. A plain text of the usual length goes out with its line end in one
+// append: lines are short, and one append costs more than copying them.
+void put_line_redirected(ConsoleState& console, const std::uint8_t* bytes, std::size_t count) {
+    char line[128];
+    if (count > sizeof line - sizeof redirected_line_end || plain_run_end(bytes, 0, count) != count) {
+        const std::uint8_t line_end = byte_carriage_return;
+        put_run_redirected(console, bytes, count);
+        put_run_redirected(console, &line_end, 1);
+        return;
+    }
+    std::memcpy(line, bytes, count);
+    std::memcpy(line + count, redirected_line_end, sizeof redirected_line_end);
+    platform_write_output(line, count + sizeof redirected_line_end);
+    console.redirected_column = 1;
+}
+
 void put_run(ConsoleState& console, const std::uint8_t* bytes, std::size_t count) {
     switch (route_of(console)) {
         case Route::screen:
@@ -330,8 +360,6 @@ void put_run(ConsoleState& console, const std::uint8_t* bytes, std::size_t count
             break;
     }
 }
-
-const std::uint8_t* as_bytes(const char* text) { return reinterpret_cast<const std::uint8_t*>(text); }
 
 }  // namespace
 
@@ -359,8 +387,13 @@ void write_text(ConsoleState& console, std::string_view text) {
 }
 
 void write_line(ConsoleState& console, std::string_view text) {
-    write_text(console, text);
-    end_line(console);
+    if (route_of(console) != Route::redirected) {
+        write_text(console, text);
+        end_line(console);
+        return;
+    }
+    fit_on_line(console, static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), 0xFFFF)));
+    put_line_redirected(console, as_bytes(text.data()), text.size());
 }
 
 void end_line(ConsoleState& console) { put_char(console, byte_carriage_return); }

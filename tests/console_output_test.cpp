@@ -649,7 +649,7 @@ std::string sent_one_by_one(std::string_view bytes, int& column) {
 TEST(RedirectedOutput, SpecialBytesAreFoundAtEveryPlaceOfALongText) {
     // Around the bytes that act, and the bytes just past them that do not.
     const std::uint8_t probes[] = {0, 1, 7, 8, 9, 10, 11, 12, 13, 14, 31, 32, 127, 128, 255};
-    for (std::size_t length : {8U, 9U, 15U, 16U, 17U, 23U, 40U}) {
+    for (std::size_t length : {8U, 9U, 15U, 16U, 17U, 23U, 40U, 126U, 127U, 200U}) {
         for (std::size_t at = 0; at < length; ++at) {
             for (const std::uint8_t probe : probes) {
                 std::string text = pattern(length);
@@ -658,11 +658,17 @@ TEST(RedirectedOutput, SpecialBytesAreFoundAtEveryPlaceOfALongText) {
                 if (at + 5 < length) text[at + 5] = '\r';
                 SCOPED_TRACE(testing::Message()
                              << "length " << length << ", byte " << int{probe} << " at " << at);
+                int column = 1;
+                const std::string sent = sent_one_by_one(text, column);
                 auto console = started(facts_of(80, 25, false, true));
                 put_chars(*console, text.data(), text.size());
-                int column = 1;
-                ASSERT_EQ(fake_platform().output, sent_one_by_one(text, column));
+                ASSERT_EQ(fake_platform().output, sent);
                 ASSERT_EQ(console->redirected_column, column);
+                // The same text as a line, from column 1, where the fit rule does nothing.
+                console = started(facts_of(80, 25, false, true));
+                write_line(*console, text);
+                ASSERT_EQ(fake_platform().output, sent + "\r\n");
+                ASSERT_EQ(console->redirected_column, 1);
             }
         }
     }
