@@ -406,7 +406,14 @@ void put_char(ConsoleState& console, std::uint8_t byte, bool marked) {
             platform_screen_touched();
             break;
         case Route::redirected:
-            put_run_redirected(console, &byte, 1);
+            // The line end and plain bytes, which are nearly all that come one at a time, skip
+            // the scan of a run.
+            if (byte == byte_carriage_return || byte == byte_line_feed) {
+                platform_write_output(redirected_line_end, sizeof redirected_line_end);
+                console.redirected_column = 1;
+            } else {
+                put_run_redirected(console, &byte, 1);
+            }
             break;
         case Route::nowhere:
             break;

@@ -174,9 +174,7 @@ void finish_line(Session& s) {
     // its cursor are not touched by it. On the screen the line already stands where it belongs
     // and the output position stays on the cell where ENTER was pressed, so the move to the end
     // of the line would leave no trace and is not made.
-    if (c.output_redirected) {
-        for (std::uint16_t i = 0; i < e.length; ++i) put_char(c, byte_at(e, i));
-    }
+    if (c.output_redirected) put_chars(c, e.text, e.length);
     e.cursor_index = e.length;
     c.echo_active = false;
     e.finished = true;
