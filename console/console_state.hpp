@@ -46,7 +46,9 @@ struct NumberTextMemo {
         std::uint8_t length = 0;
         char text[32] = {};  ///< the field's text, at most 31 characters
     };
-    static constexpr std::size_t size = 4096;  ///< a power of two
+    // The identification screen alone shows some 2,000 pairs of value and field; with eight
+    // places for each, few of them push one another out.
+    static constexpr std::size_t size = 16384;  ///< a power of two
     Entry entries[size];
 };
 

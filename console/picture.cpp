@@ -18,8 +18,9 @@ const NumberTextMemo::Entry& field_text(NumberTextMemo& memo, float value, Pictu
                               static_cast<std::uint32_t>(field.has_point) << 8 | field.decimal_places;
     // Fibonacci hashing spreads neighbouring floats over the table.
     const std::uint32_t hash = (bits ^ key * 0x9E3779B9U) * 0x9E3779B9U;
-    NumberTextMemo::Entry& entry = memo.entries[hash >> 20];
-    static_assert(NumberTextMemo::size == 1U << 12);
+    static_assert(std::has_single_bit(NumberTextMemo::size));
+    constexpr int index_shift = 32 - std::countr_zero(NumberTextMemo::size);
+    NumberTextMemo::Entry& entry = memo.entries[hash >> index_shift];
     if (!entry.used || entry.value_bits != bits || entry.field_key != key) {
         const FieldText text = format_through_picture(value, field);
         entry.used = true;
@@ -29,6 +30,14 @@ const NumberTextMemo::Entry& field_text(NumberTextMemo& memo, float value, Pictu
         for (std::size_t i = 0; i < text.length; ++i) entry.text[i] = text.bytes[i];
     }
     return entry;
+}
+
+// Pictures are a few bytes long: a loop beats a call of the library's comparison.
+bool same_bytes(const char* bytes, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (bytes[i] != text[i]) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -44,7 +53,7 @@ void set_picture(ConsoleState& console, std::string_view picture) {
     active.picture_mode = true;
     const std::string_view text{active.picture_text, active.picture_length};
     for (const ActivePicture::FieldOfPicture& known : active.known_fields) {
-        if (known.text_length != 0 && std::string_view{known.text, known.text_length} == text) {
+        if (known.text_length != 0 && known.text_length == text.size() && same_bytes(known.text, text)) {
             active.field = known;
             return;
         }
