@@ -59,6 +59,7 @@ Cell* row_cells(ConsoleState& console, std::uint8_t row) { return console.cells[
 void mark_written(ConsoleState& console) {
     console.screen_used = true;
     console.scroll_region_blank = false;
+    console.bottom_row_blank = false;
 }
 
 // Blanks rows first..last over the screen width. One blank row is made and copied, which the
@@ -438,7 +439,11 @@ std::uint8_t line_width(const ConsoleState& console) { return console.screen_wid
 
 void draw_bottom_row(ConsoleState& console) {
     const std::uint8_t row = console.screen_height;
+    console.screen_used = true;
+    // Every clearing redraws the bottom row; a blank one that nothing has touched stays as it is.
+    if (!console.key_line_on && console.bottom_row_blank) return;
     fill_row(console, row, console.key_line_on ? console.text_attribute : console.fill_attribute);
+    console.bottom_row_blank = !console.key_line_on;
     if (console.key_line_on) {
         Cell* cells = row_cells(console, row);
         const int keys = console.screen_width / key_field_width;
@@ -452,7 +457,6 @@ void draw_bottom_row(ConsoleState& console) {
             }
         }
     }
-    console.screen_used = true;
     platform_screen_touched();
 }
 

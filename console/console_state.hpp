@@ -69,6 +69,7 @@ struct ConsoleState {
     bool echo_active = false;            ///< the line editor is echoing: marked bytes act, others are glyphs
     bool echo_on_screen = false;         ///< while output is redirected, the echo goes to the screen
     bool scroll_region_blank = false;  ///< nothing has been stored in the scroll region since it was blanked
+    bool bottom_row_blank = false;     ///< the bottom row is blank and nothing has been stored since
     bool screen_used = false;          ///< the screen has been written since start
     ActivePicture picture;             ///< the picture state of number formatting
     NumberTextMemo number_texts;       ///< texts of numbers already formatted

@@ -290,6 +290,39 @@ TEST(ClearConsole, BlanksEverythingAndHomesFromAnyState) {
     }
 }
 
+// A clearing after an earlier one still blanks the bottom row, whatever reached it between.
+TEST(ClearConsole, BlanksTheBottomRowAgainAfterItWasWritten) {
+    struct Case {
+        const char* name;
+        void (*touch)(ConsoleState&);
+    };
+    const Case cases[] = {
+        {"text on the bottom row",
+         [](ConsoleState& c) {
+             place(c, {25, 1});
+             write_text(c, "junk");
+         }},
+        {"teletype scroll of the whole screen",
+         [](ConsoleState& c) {
+             place(c, {25, 1});
+             write_text(c, "junk");
+             place(c, {25, 1});
+             direct_console_output(c, 10);
+         }},
+        {"function-key line shown and left on", [](ConsoleState& c) { put_char(c, 12); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto console = started();
+        clear_console(*console);
+        console->key_line_on = std::string_view{c.name}.starts_with("function");
+        c.touch(*console);
+        console->key_line_on = false;
+        clear_console(*console);
+        for (int row = 1; row <= 25; ++row) ASSERT_EQ(screen_row(*console, row), repeated(' ', 80)) << row;
+    }
+}
+
 TEST(ClearConsole, RedrawsTheFunctionKeyLineWhenItIsOn) {
     auto console = started();
     console->key_line_on = true;
