@@ -1,6 +1,7 @@
 #include "console/picture.hpp"
 
 #include <bit>
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -44,21 +45,24 @@ bool same_bytes(const char* bytes, std::string_view text) {
 
 void set_picture(ConsoleState& console, std::string_view picture) {
     ActivePicture& active = console.picture;
+    active.picture_mode = true;
+    // A picture set before is copied from where it was kept, its field with it.
+    for (const ActivePicture::FieldOfPicture& known : active.known_fields) {
+        if (known.text_length != 0 && known.text_length == picture.size() &&
+            same_bytes(known.text, picture)) {
+            std::memcpy(active.picture_text, known.text, sizeof known.text);
+            active.picture_length = known.text_length;
+            active.field = known;
+            return;
+        }
+    }
     // The copy is what later writes use, so the caller may change its text afterwards. Pictures are
     // short; a longer one keeps its first characters, which hold its field.
     const std::size_t n =
         picture.size() < sizeof active.picture_text ? picture.size() : sizeof active.picture_text;
     for (std::size_t i = 0; i < n; ++i) active.picture_text[i] = picture[i];
     active.picture_length = static_cast<std::uint8_t>(n);
-    active.picture_mode = true;
-    const std::string_view text{active.picture_text, active.picture_length};
-    for (const ActivePicture::FieldOfPicture& known : active.known_fields) {
-        if (known.text_length != 0 && known.text_length == text.size() && same_bytes(known.text, text)) {
-            active.field = known;
-            return;
-        }
-    }
-    const LocatedField located = locate_picture_field(text);
+    const LocatedField located = locate_picture_field({active.picture_text, active.picture_length});
     active.field = {};
     active.field.found = located.found;
     active.field.integer_places = located.field.integer_places;
@@ -66,7 +70,7 @@ void set_picture(ConsoleState& console, std::string_view picture) {
     active.field.decimal_places = located.field.decimal_places;
     // Only a short picture is kept; an empty one is never looked up.
     if (n == 0 || n > sizeof active.field.text) return;
-    for (std::size_t i = 0; i < n; ++i) active.field.text[i] = text[i];
+    for (std::size_t i = 0; i < n; ++i) active.field.text[i] = picture[i];
     active.field.text_length = static_cast<std::uint8_t>(n);
     active.known_fields[active.next_known] = active.field;
     active.next_known = static_cast<std::uint8_t>((active.next_known + 1) % std::size(active.known_fields));

@@ -38,6 +38,8 @@ TEST(WriteNumberLine, EachPictureWritesThroughItsOwnField) {
         {"", 5.0F, "\r\n"},
         {"a longer picture: ####", 42.0F, "  42\r\n"},
         {"Band ##.# MHz", 12.5F, "12.5\r\n"},
+        {"Sum: ###.## now", 12.5F, " 12.50\r\n"},  // as long as a kept picture can be
+        {"Sum: ###.## now!", 3.0F, "  3.00\r\n"},  // one longer
         {"###", 333.0F, "333\r\n"},
     };
     auto console = redirected_console();
