@@ -328,6 +328,7 @@ void put_mixed_run_redirected(ConsoleState& console, const std::uint8_t* bytes, 
 
 // Nearly every text is plain all through and goes to the buffer in one append.
 void put_run_redirected(ConsoleState& console, const std::uint8_t* bytes, std::size_t count) {
+    if (count == 0) return;  // the empty prompt of every entry
     if (plain_run_end(bytes, 0, count) != count) return put_mixed_run_redirected(console, bytes, count);
     platform_write_output(reinterpret_cast<const char*>(bytes), count);
     console.redirected_column = column_after_plain(console.redirected_column, count);
