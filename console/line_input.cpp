@@ -337,7 +337,8 @@ void store_line(const LineEditor& editor, Text& target, std::uint16_t fixed_leng
 
 void read_line(ConsoleState& console, std::string_view prompt, Text& target, std::uint16_t fixed_length,
                std::uint16_t flags) {
-    put_chars(console, prompt.data(), prompt.size());
+    // The entry loop writes its prompt itself and passes an empty one here.
+    if (!prompt.empty()) put_chars(console, prompt.data(), prompt.size());
     LineEditor editor;
     Session s{console, editor, !(console.input_redirected && console.output_redirected)};
     edit(s);
