@@ -59,6 +59,7 @@ Cell* row_cells(ConsoleState& console, std::uint8_t row) { return console.cells[
 void mark_written(ConsoleState& console) {
     console.screen_used = true;
     console.scroll_region_blank = false;
+    console.bottom_row_blank = false;
 }
 
 // Blanks rows first..last over the screen width. One blank row is made and copied, which the
@@ -251,17 +252,55 @@ constexpr bool special_when_redirected(std::uint8_t byte) {
     return byte <= byte_carriage_return && (byte == 0 || byte >= byte_tab);
 }
 
-void put_run_redirected(ConsoleState& console, const std::uint8_t* bytes, std::size_t count) {
-    static constexpr char line_end[] = {'\r', '\n'};
+// Whether some byte of the eight in `word` is below 14: a high bit survives exactly then.
+constexpr bool holds_byte_below_14(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101U;
+    constexpr std::uint64_t highs = 0x8080808080808080U;
+    return ((word - ones * 14U) & ~word & highs) != 0;
+}
+
+std::uint64_t word_at(const std::uint8_t* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// The index of the first byte from `from` on that standard output does not take as it is, or
+// `count`. Texts are nearly all plain, so the scan looks at eight bytes at a time (the last word
+// overlapping the one before it) and goes byte by byte only through a word that may hold a
+// special byte; bytes 1 to 8 make a word look special too, but they are rare.
+std::size_t plain_run_end(const std::uint8_t* bytes, std::size_t from, std::size_t count) {
+    constexpr std::size_t word_size = sizeof(std::uint64_t);
+    std::size_t i = from;
+    while (count - i >= word_size) {
+        const std::size_t at = std::min(i + word_size, count - word_size);
+        if (holds_byte_below_14(word_at(bytes + i))) break;
+        if (at == i) return count;  // the last word was plain
+        i = at;
+    }
+    for (; i < count; ++i) {
+        if (special_when_redirected(bytes[i])) return i;
+    }
+    return count;
+}
+
+const std::uint8_t* as_bytes(const char* text) { return reinterpret_cast<const std::uint8_t*>(text); }
+
+constexpr char redirected_line_end[] = {'\r', '\n'};
+
+std::uint8_t column_after_plain(std::uint8_t column, std::size_t count) {
+    return static_cast<std::uint8_t>(std::min<std::size_t>(column + count, 255));
+}
+
+void put_mixed_run_redirected(ConsoleState& console, const std::uint8_t* bytes, std::size_t count) {
     std::uint8_t column = console.redirected_column;
     std::size_t i = 0;
     while (i < count) {
         // A run of plain bytes goes to the buffer in one piece.
-        std::size_t end = i;
-        while (end < count && !special_when_redirected(bytes[end])) ++end;
+        const std::size_t end = plain_run_end(bytes, i, count);
         if (end > i) {
             platform_write_output(reinterpret_cast<const char*>(bytes + i), end - i);
-            column = static_cast<std::uint8_t>(std::min<std::size_t>(column + (end - i), 255));
+            column = column_after_plain(column, end - i);
             i = end;
             continue;
         }
@@ -271,7 +310,7 @@ void put_run_redirected(ConsoleState& console, const std::uint8_t* bytes, std::s
                 break;
             case byte_line_feed:
             case byte_carriage_return:
-                platform_write_output(line_end, sizeof line_end);
+                platform_write_output(redirected_line_end, sizeof redirected_line_end);
                 column = 1;
                 break;
             case byte_tab:
@@ -287,6 +326,30 @@ void put_run_redirected(ConsoleState& console, const std::uint8_t* bytes, std::s
     console.redirected_column = column;
 }
 
+// Nearly every text is plain all through and goes to the buffer in one append.
+void put_run_redirected(ConsoleState& console, const std::uint8_t* bytes, std::size_t count) {
+    if (count == 0) return;  // the empty prompt of every entry
+    if (plain_run_end(bytes, 0, count) != count) return put_mixed_run_redirected(console, bytes, count);
+    platform_write_output(reinterpret_cast<const char*>(bytes), count);
+    console.redirected_column = column_after_plain(console.redirected_column, count);
+}
+
+// A text and its line end. A plain text of the usual length goes out with its line end in one
+// append: lines are short, and one append costs more than copying them.
+void put_line_redirected(ConsoleState& console, const std::uint8_t* bytes, std::size_t count) {
+    char line[128];
+    if (count > sizeof line - sizeof redirected_line_end || plain_run_end(bytes, 0, count) != count) {
+        const std::uint8_t line_end = byte_carriage_return;
+        put_run_redirected(console, bytes, count);
+        put_run_redirected(console, &line_end, 1);
+        return;
+    }
+    std::memcpy(line, bytes, count);
+    std::memcpy(line + count, redirected_line_end, sizeof redirected_line_end);
+    platform_write_output(line, count + sizeof redirected_line_end);
+    console.redirected_column = 1;
+}
+
 void put_run(ConsoleState& console, const std::uint8_t* bytes, std::size_t count) {
     switch (route_of(console)) {
         case Route::screen:
@@ -299,8 +362,6 @@ void put_run(ConsoleState& console, const std::uint8_t* bytes, std::size_t count
             break;
     }
 }
-
-const std::uint8_t* as_bytes(const char* text) { return reinterpret_cast<const std::uint8_t*>(text); }
 
 }  // namespace
 
@@ -328,8 +389,13 @@ void write_text(ConsoleState& console, std::string_view text) {
 }
 
 void write_line(ConsoleState& console, std::string_view text) {
-    write_text(console, text);
-    end_line(console);
+    if (route_of(console) != Route::redirected) {
+        write_text(console, text);
+        end_line(console);
+        return;
+    }
+    fit_on_line(console, static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), 0xFFFF)));
+    put_line_redirected(console, as_bytes(text.data()), text.size());
 }
 
 void end_line(ConsoleState& console) { put_char(console, byte_carriage_return); }
@@ -342,7 +408,14 @@ void put_char(ConsoleState& console, std::uint8_t byte, bool marked) {
             platform_screen_touched();
             break;
         case Route::redirected:
-            put_run_redirected(console, &byte, 1);
+            // The line end and plain bytes, which are nearly all that come one at a time, skip
+            // the scan of a run.
+            if (byte == byte_carriage_return || byte == byte_line_feed) {
+                platform_write_output(redirected_line_end, sizeof redirected_line_end);
+                console.redirected_column = 1;
+            } else {
+                put_run_redirected(console, &byte, 1);
+            }
             break;
         case Route::nowhere:
             break;
@@ -367,7 +440,11 @@ std::uint8_t line_width(const ConsoleState& console) { return console.screen_wid
 
 void draw_bottom_row(ConsoleState& console) {
     const std::uint8_t row = console.screen_height;
+    console.screen_used = true;
+    // Every clearing redraws the bottom row; a blank one that nothing has touched stays as it is.
+    if (!console.key_line_on && console.bottom_row_blank) return;
     fill_row(console, row, console.key_line_on ? console.text_attribute : console.fill_attribute);
+    console.bottom_row_blank = !console.key_line_on;
     if (console.key_line_on) {
         Cell* cells = row_cells(console, row);
         const int keys = console.screen_width / key_field_width;
@@ -381,7 +458,6 @@ void draw_bottom_row(ConsoleState& console) {
             }
         }
     }
-    console.screen_used = true;
     platform_screen_touched();
 }
 

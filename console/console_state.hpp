@@ -20,6 +20,19 @@ struct ActivePicture {
     char picture_text[32] = {};       ///< copy of the text given to set_picture (pictures are short)
     std::uint8_t picture_length = 0;  ///< characters in picture_text
     bool picture_mode = false;        ///< on from set_picture until the number's line is ended
+    /// Where the field of a picture lies is found once per picture text: a screen sets the same
+    /// few pictures again and again, and finding the field costs more than writing a short one.
+    struct FieldOfPicture {
+        std::uint8_t text_length = 0;     ///< characters of the picture, at most 15; 0: unused
+        char text[15] = {};               ///< the picture
+        bool found = false;               ///< the picture holds a numeric field
+        std::uint8_t integer_places = 0;  ///< its '#' before the point, or in all of it
+        bool has_point = false;           ///< it holds a '.'
+        std::uint8_t decimal_places = 0;  ///< its '#' after the point
+    };
+    FieldOfPicture field;            ///< the field of the active picture
+    FieldOfPicture known_fields[4];  ///< the fields of the pictures set lately
+    std::uint8_t next_known = 0;     ///< the entry of known_fields that a new picture takes
 };
 
 /// Texts of numbers already written, by value and field. A screen shows the same few hundred
@@ -33,7 +46,9 @@ struct NumberTextMemo {
         std::uint8_t length = 0;
         char text[32] = {};  ///< the field's text, at most 31 characters
     };
-    static constexpr std::size_t size = 4096;  ///< a power of two
+    // The identification screen alone shows some 2,000 pairs of value and field; with eight
+    // places for each, few of them push one another out.
+    static constexpr std::size_t size = 16384;  ///< a power of two
     Entry entries[size];
 };
 
@@ -54,6 +69,7 @@ struct ConsoleState {
     bool echo_active = false;            ///< the line editor is echoing: marked bytes act, others are glyphs
     bool echo_on_screen = false;         ///< while output is redirected, the echo goes to the screen
     bool scroll_region_blank = false;  ///< nothing has been stored in the scroll region since it was blanked
+    bool bottom_row_blank = false;     ///< the bottom row is blank and nothing has been stored since
     bool screen_used = false;          ///< the screen has been written since start
     ActivePicture picture;             ///< the picture state of number formatting
     NumberTextMemo number_texts;       ///< texts of numbers already formatted

@@ -174,9 +174,7 @@ void finish_line(Session& s) {
     // its cursor are not touched by it. On the screen the line already stands where it belongs
     // and the output position stays on the cell where ENTER was pressed, so the move to the end
     // of the line would leave no trace and is not made.
-    if (c.output_redirected) {
-        for (std::uint16_t i = 0; i < e.length; ++i) put_char(c, byte_at(e, i));
-    }
+    if (c.output_redirected) put_chars(c, e.text, e.length);
     e.cursor_index = e.length;
     c.echo_active = false;
     e.finished = true;
@@ -339,7 +337,8 @@ void store_line(const LineEditor& editor, Text& target, std::uint16_t fixed_leng
 
 void read_line(ConsoleState& console, std::string_view prompt, Text& target, std::uint16_t fixed_length,
                std::uint16_t flags) {
-    put_chars(console, prompt.data(), prompt.size());
+    // The entry loop writes its prompt itself and passes an empty one here.
+    if (!prompt.empty()) put_chars(console, prompt.data(), prompt.size());
     LineEditor editor;
     Session s{console, editor, !(console.input_redirected && console.output_redirected)};
     edit(s);

@@ -290,6 +290,39 @@ TEST(ClearConsole, BlanksEverythingAndHomesFromAnyState) {
     }
 }
 
+// A clearing after an earlier one still blanks the bottom row, whatever reached it between.
+TEST(ClearConsole, BlanksTheBottomRowAgainAfterItWasWritten) {
+    struct Case {
+        const char* name;
+        void (*touch)(ConsoleState&);
+    };
+    const Case cases[] = {
+        {"text on the bottom row",
+         [](ConsoleState& c) {
+             place(c, {25, 1});
+             write_text(c, "junk");
+         }},
+        {"teletype scroll of the whole screen",
+         [](ConsoleState& c) {
+             place(c, {25, 1});
+             write_text(c, "junk");
+             place(c, {25, 1});
+             direct_console_output(c, 10);
+         }},
+        {"function-key line shown and left on", [](ConsoleState& c) { put_char(c, 12); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto console = started();
+        clear_console(*console);
+        console->key_line_on = std::string_view{c.name}.starts_with("function");
+        c.touch(*console);
+        console->key_line_on = false;
+        clear_console(*console);
+        for (int row = 1; row <= 25; ++row) ASSERT_EQ(screen_row(*console, row), repeated(' ', 80)) << row;
+    }
+}
+
 TEST(ClearConsole, RedrawsTheFunctionKeyLineWhenItIsOn) {
     auto console = started();
     console->key_line_on = true;
@@ -625,6 +658,52 @@ TEST(RedirectedOutput, SendsTheBytesWithLineEndPairs) {
         EXPECT_CURSOR(*console, 1, 1);
         for (int row = 1; row <= 25; ++row) ASSERT_EQ(screen_row_trimmed(*console, row), "") << row;
         EXPECT_FALSE(console->screen_used);
+    }
+}
+
+// What redirected output makes of bytes, one at a time: the model a long text must match
+// wherever its special bytes stand.
+std::string sent_one_by_one(std::string_view bytes, int& column) {
+    std::string sent;
+    for (const char ch : bytes) {
+        const auto b = static_cast<std::uint8_t>(ch);
+        if (b == 0) continue;
+        if (b == 10 || b == 13) {
+            sent += "\r\n";
+            column = 1;
+        } else {
+            sent += ch;
+            column = b == 9 ? ((column - 1) / 8 + 1) * 8 + 1 : (b == 11 || b == 12) ? 1 : column + 1;
+        }
+    }
+    return sent;
+}
+
+TEST(RedirectedOutput, SpecialBytesAreFoundAtEveryPlaceOfALongText) {
+    // Around the bytes that act, and the bytes just past them that do not.
+    const std::uint8_t probes[] = {0, 1, 7, 8, 9, 10, 11, 12, 13, 14, 31, 32, 127, 128, 255};
+    for (std::size_t length : {8U, 9U, 15U, 16U, 17U, 23U, 40U, 126U, 127U, 200U}) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const std::uint8_t probe : probes) {
+                std::string text = pattern(length);
+                text[at] = static_cast<char>(probe);
+                // A second special byte further on, so a scan must go on after the first.
+                if (at + 5 < length) text[at + 5] = '\r';
+                SCOPED_TRACE(testing::Message()
+                             << "length " << length << ", byte " << int{probe} << " at " << at);
+                int column = 1;
+                const std::string sent = sent_one_by_one(text, column);
+                auto console = started(facts_of(80, 25, false, true));
+                put_chars(*console, text.data(), text.size());
+                ASSERT_EQ(fake_platform().output, sent);
+                ASSERT_EQ(console->redirected_column, column);
+                // The same text as a line, from column 1, where the fit rule does nothing.
+                console = started(facts_of(80, 25, false, true));
+                write_line(*console, text);
+                ASSERT_EQ(fake_platform().output, sent + "\r\n");
+                ASSERT_EQ(console->redirected_column, 1);
+            }
+        }
     }
 }
 
