@@ -3,6 +3,7 @@
 // code is checked against. Slow and simple on purpose; it shares no code with what it checks.
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -154,4 +155,17 @@ inline ExactDecimal exact_decimal(std::uint64_t m, int e) {
         exponent = e;
     }
     return {n.to_decimal(), exponent};
+}
+
+/// The exact value of a finite non-negative float in decimal.
+inline ExactDecimal exact_decimal(float f) {
+    const auto bits = std::bit_cast<std::uint32_t>(f);
+    const auto field = static_cast<int>(bits >> 23 & 0xFF);
+    std::uint64_t m = bits & 0x7FFFFF;
+    int e = -149;
+    if (field != 0) {
+        m |= std::uint64_t{1} << 23;
+        e = field - 150;
+    }
+    return exact_decimal(m, e);
 }

@@ -236,8 +236,7 @@ struct Expansion {
     int point;
 };
 
-Expansion exact_expansion(std::uint64_t m, int e) {
-    const ExactDecimal exact = exact_decimal(m, e);
+Expansion exact_expansion(const ExactDecimal& exact) {
     std::string digits = exact.digits;
     const int point = static_cast<int>(digits.size()) + exact.exponent;
     while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
@@ -276,7 +275,7 @@ TEST(NumericConversion, ExactExpansionsOfDoublesGiveTheDoubleBack) {
             m |= std::uint64_t{1} << 52;
             e = raw_field - 1075;
         }
-        const std::string text = scientific(exact_expansion(m, e), std::signbit(d));
+        const std::string text = scientific(exact_expansion(exact_decimal(m, e)), std::signbit(d));
         const NumericConversion result = convert_numeric_text(text);
         ASSERT_EQ(result.failure, none) << text;
         ASSERT_EQ(std::bit_cast<std::uint64_t>(result.value), bits) << text;
@@ -290,14 +289,7 @@ TEST(NumericConversion, ExactExpansionsOfFloatsGiveTheFloatBack) {
     // plain form is used where it fits in 255 characters, the scientific form elsewhere.
     for (std::uint64_t bits = 1; bits < 0x7F800000; bits += 19997) {
         const auto f = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
-        const auto field = static_cast<int>(bits >> 23);
-        std::uint64_t m = bits & 0x7FFFFF;
-        int e = -149;
-        if (field != 0) {
-            m |= std::uint64_t{1} << 23;
-            e = field - 150;
-        }
-        const Expansion x = exact_expansion(m, e);
+        const Expansion x = exact_expansion(exact_decimal(f));
         const std::string text = scientific(x, false);
         const NumericConversion result = convert_numeric_text(text);
         ASSERT_EQ(result.failure, none) << text;

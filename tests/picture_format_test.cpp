@@ -275,15 +275,7 @@ std::string strip_zeros(std::string digits) {
 }
 
 Reference reference_form(float f) {
-    const auto bits = std::bit_cast<std::uint32_t>(f);
-    const auto field = static_cast<int>(bits >> 23);
-    std::uint64_t m = bits & 0x7FFFFF;
-    int e = -149;
-    if (field != 0) {
-        m |= std::uint64_t{1} << 23;
-        e = field - 150;
-    }
-    const ExactDecimal exact = exact_decimal(m, e);
+    const ExactDecimal exact = exact_decimal(f);
     std::string all = exact.digits;
     Reference r;
     r.point = static_cast<int>(all.size()) + exact.exponent;
