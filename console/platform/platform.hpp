@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 struct Cell;
 
@@ -44,8 +45,29 @@ void platform_set_cursor_shape(CursorShape shape);
 /// Brings the screen up to date now.
 void platform_present();
 
-/// Appends bytes to standard output (buffered; flushed before any wait for input and at the end).
-void platform_write_output(const char* bytes, std::size_t count);
+/// Standard output's buffer, which the console appends to in place: a batch run writes some 26
+/// short pieces per entry, and a call into the platform for each costs more than the copy. The
+/// platform writes the buffer out when it is full, before any wait for input and at every end.
+struct OutputBuffer {
+    char* bytes;                  ///< the buffer
+    std::size_t capacity;         ///< its size; 0 sends every write through the platform
+    volatile std::size_t length;  ///< bytes waiting in it (an ending signal writes them too)
+};
+extern OutputBuffer platform_output;
+
+/// Takes bytes that do not fit in the buffer: writes the buffer out first, then them.
+void platform_write_output_past_buffer(const char* bytes, std::size_t count);
+
+/// Appends bytes to standard output.
+inline void platform_write_output(const char* bytes, std::size_t count) {
+    const std::size_t used = platform_output.length;
+    if (count <= platform_output.capacity - used) {
+        std::memcpy(platform_output.bytes + used, bytes, count);
+        platform_output.length = used + count;
+    } else {
+        platform_write_output_past_buffer(bytes, count);
+    }
+}
 /// Sounds the bell of the screen.
 void platform_bell();
 

@@ -65,8 +65,7 @@ struct PosixPlatform {
     volatile sig_atomic_t continued = 0;  ///< SIGCONT came: raw mode is to be taken again
     volatile sig_atomic_t stopped = 0;    ///< the terminal was given back for a stop
 
-    char out[output_capacity];  ///< standard output not yet written
-    volatile std::size_t out_length = 0;
+    char out[output_capacity];           ///< standard output not yet written; its length is platform_output's
     volatile std::size_t out_start = 0;  ///< how much of `out` a flush has written so far
 
     unsigned char in[input_capacity];  ///< the block of standard input being delivered
@@ -118,26 +117,26 @@ void write_text(int fd, const char* text) { write_all(fd, text, std::strlen(text
 // Writes the buffer. `out_start` follows what is written, so that an ending signal's handler
 // writes only what is still owed.
 void flush_output() {
-    while (platform.out_start < platform.out_length) {
-        const ssize_t written =
-            write(STDOUT_FILENO, platform.out + platform.out_start, platform.out_length - platform.out_start);
+    while (platform.out_start < platform_output.length) {
+        const ssize_t written = write(STDOUT_FILENO, platform.out + platform.out_start,
+                                      platform_output.length - platform.out_start);
         if (written < 0) {
             if (errno == EINTR) continue;
             break;
         }
         platform.out_start = platform.out_start + static_cast<std::size_t>(written);
     }
-    platform.out_length = 0;
+    platform_output.length = 0;
     platform.out_start = 0;
 }
 
 // The same from a signal handler, which must not hang on a reader that no longer reads: it writes
 // no more than the pipe is sure to take at once and gives up after a second without room.
 void flush_output_from_signal() {
-    while (platform.out_start < platform.out_length) {
+    while (platform.out_start < platform_output.length) {
         pollfd room{STDOUT_FILENO, POLLOUT, 0};
         if (poll(&room, 1, 1000) <= 0) return;
-        const std::size_t chunk = std::min<std::size_t>(platform.out_length - platform.out_start, 4096);
+        const std::size_t chunk = std::min<std::size_t>(platform_output.length - platform.out_start, 4096);
         const ssize_t written = write(STDOUT_FILENO, platform.out + platform.out_start, chunk);
         if (written < 0) {
             if (errno == EINTR) continue;
@@ -374,6 +373,8 @@ void end_run() {
 
 }  // namespace
 
+OutputBuffer platform_output{platform.out, output_capacity, 0};
+
 PlatformFacts platform_start() {
     PlatformFacts facts;
     facts.input_redirected = isatty(STDIN_FILENO) == 0;
@@ -446,14 +447,14 @@ void platform_set_cursor_shape(CursorShape shape) { platform.cursor_shape = shap
 
 void platform_present() { present(false); }
 
-void platform_write_output(const char* bytes, std::size_t count) {
-    if (count > output_capacity - platform.out_length) flush_output();
+void platform_write_output_past_buffer(const char* bytes, std::size_t count) {
+    flush_output();
     if (count >= output_capacity) {
         write_all(STDOUT_FILENO, bytes, count);
         return;
     }
-    std::memcpy(platform.out + platform.out_length, bytes, count);
-    platform.out_length = platform.out_length + count;
+    std::memcpy(platform.out, bytes, count);
+    platform_output.length = count;
 }
 
 void platform_bell() {

@@ -30,7 +30,15 @@ void platform_set_cursor_shape(CursorShape shape) { fake.cursor_shape = shape; }
 
 void platform_present() { ++fake.presents; }
 
-void platform_write_output(const char* bytes, std::size_t count) { fake.output.append(bytes, count); }
+// No room in the buffer: every write reaches the captured output at once.
+namespace {
+char no_buffer[1];
+}
+OutputBuffer platform_output{no_buffer, 0, 0};
+
+void platform_write_output_past_buffer(const char* bytes, std::size_t count) {
+    fake.output.append(bytes, count);
+}
 
 void platform_bell() { ++fake.bells; }
 
