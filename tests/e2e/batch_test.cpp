@@ -178,15 +178,9 @@ class OutputGrammar {
             pos_ += length;
 
             std::size_t line_length = 0;
-            switch (after_line(line_length)) {
-                case AfterLine::ended:
-                    return {};
-                case AfterLine::malformed:
-                    return where("a line end");
-                case AfterLine::line_end:
-                    pos_ += line_length + 2;
-                    break;
-            }
+            const AfterLine entry = take_line(line_length);
+            if (entry != AfterLine::line_end)
+                return entry == AfterLine::ended ? std::string() : where("a line end");
             if (line_length == 0)
                 return pos_ == out_.size() ? std::string() : where("the end after an empty entry");
             if (rest_is_report("Overflow", "0001:0120") || rest_is_report("Overflow", "0001:0110") ||
@@ -197,14 +191,9 @@ class OutputGrammar {
             after_entry = !after_refusal;
             if (after_refusal) {
                 pos_ += refusal.size();
-                switch (after_line(line_length)) {
-                    case AfterLine::ended:
-                        return {};
-                    case AfterLine::malformed:
-                        return where("a line end after the refusal");
-                    case AfterLine::line_end:
-                        pos_ += line_length + 2;
-                        break;
+                const AfterLine wait = take_line(line_length);
+                if (wait != AfterLine::line_end) {
+                    return wait == AfterLine::ended ? std::string() : where("a line end after the refusal");
                 }
             }
         }
@@ -278,8 +267,8 @@ class OutputGrammar {
     enum class AfterLine { ended, line_end, malformed };
 
     // At a typed line: the output ends there (break, end of input), or the line is ended by CR LF
-    // after `line_length` characters, or neither.
-    AfterLine after_line(std::size_t& line_length) {
+    // after `line_length` characters and is taken with its line end, or neither.
+    AfterLine take_line(std::size_t& line_length) {
         const std::size_t end = out_.find("\r\n", pos_);
         const std::size_t stop = end == std::string::npos ? out_.size() : end;
         const std::string_view line(out_.data() + pos_, stop - pos_);
@@ -289,7 +278,7 @@ class OutputGrammar {
         const std::size_t saved = pos_;
         pos_ = end;
         if (rest_is_report("Input past end of file", "0002:0210")) return AfterLine::ended;
-        pos_ = saved;
+        pos_ = saved + line_length + 2;
         return AfterLine::line_end;
     }
 
