@@ -34,7 +34,7 @@ struct Screen {
     Cell cells[max_screen_height][max_screen_width];
     RenderFrame frame() const {
         RenderFrame f;
-        f.cells = &cells[0][0];
+        f.screen = {&cells[0][0], 80, 25, max_screen_width};
         f.cursor_row = 13;
         f.cursor_column = 21;
         f.cursor_shape = CursorShape::underline;

@@ -374,7 +374,8 @@ void start_console(ConsoleState& console, const PlatformFacts& facts) {
     console.scroll_bottom = static_cast<std::uint8_t>(console.screen_height - 1);
     console.input_redirected = facts.input_redirected;
     console.output_redirected = facts.output_redirected;
-    platform_attach_screen(&console.cells[0][0], console.screen_width, console.screen_height);
+    platform_attach_screen(
+        {&console.cells[0][0], console.screen_width, console.screen_height, max_screen_width});
 }
 
 void clear_console(ConsoleState& console) {

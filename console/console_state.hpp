@@ -5,15 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-inline constexpr std::uint8_t max_screen_width = 80;
-inline constexpr std::uint8_t max_screen_height = 50;
-inline constexpr std::uint8_t default_attribute = 7;  // light grey on black
-
-/// One character cell: the byte shown as a glyph and its PC text attribute.
-struct Cell {
-    std::uint8_t character = ' ';
-    std::uint8_t attribute = default_attribute;
-};
+#include "console/platform/platform.hpp"
 
 /// The picture that the next number is written through.
 struct ActivePicture {
@@ -77,8 +69,6 @@ struct ConsoleState {
     /// apart, also on a 40-column screen; the columns past `screen_width` are never shown.
     Cell cells[max_screen_height][max_screen_width];
 };
-
-struct PlatformFacts;
 
 /// Makes the console ready from the platform's facts (size, redirection) and attaches the grid
 /// to the platform's screen; the grid starts blank in attribute 7, the cursor at row 1, column 1.

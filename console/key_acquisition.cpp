@@ -1,6 +1,7 @@
 #include "console/key_acquisition.hpp"
 
 #include "console/console_state.hpp"
+#include "console/platform/pc_keyboard.hpp"
 
 namespace {
 
@@ -32,10 +33,6 @@ constexpr KeyEvent control_character(std::uint8_t code) {
         default:
             return editing(code);
     }
-}
-
-constexpr bool letter_scan_code(std::uint8_t scan) {
-    return (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) || (scan >= 0x2C && scan <= 0x32);
 }
 
 // The event of an extended key; false for the keys that are discarded.

@@ -82,9 +82,10 @@ TEST(StartConsole, TakesTheFactsAndAttachesABlankGrid) {
                 ASSERT_EQ(cell.attribute, 7) << row << "," << column;
             }
         }
-        EXPECT_EQ(fake_platform().cells, &console->cells[0][0]);
-        EXPECT_EQ(fake_platform().width, size.width);
-        EXPECT_EQ(fake_platform().height, size.height);
+        EXPECT_EQ(fake_platform().screen.cells, &console->cells[0][0]);
+        EXPECT_EQ(fake_platform().screen.width, size.width);
+        EXPECT_EQ(fake_platform().screen.height, size.height);
+        EXPECT_EQ(fake_platform().screen.stride, max_screen_width);
     }
 }
 

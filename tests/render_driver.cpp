@@ -20,7 +20,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "console/console_state.hpp"
 #include "console/platform/cp437.hpp"
 #include "console/platform/platform.hpp"
 
@@ -75,7 +74,7 @@ int render(const char* expected_path, const char* key_path) {
     const PlatformFacts facts = platform_start();
     fill(facts.screen_height);
     write_expected(expected_path, facts.screen_height, facts.screen_width);
-    platform_attach_screen(&cells[0][0], facts.screen_width, facts.screen_height);
+    platform_attach_screen({&cells[0][0], facts.screen_width, facts.screen_height, max_screen_width});
     platform_screen_touched();
     platform_set_cursor(13, 21);
     platform_set_cursor_shape(CursorShape::underline);
@@ -127,7 +126,7 @@ void write_file(const std::string& path, const char* text) {
 int discard(const std::string& dir) {
     const PlatformFacts facts = platform_start();
     fill(facts.screen_height);
-    platform_attach_screen(&cells[0][0], facts.screen_width, facts.screen_height);
+    platform_attach_screen({&cells[0][0], facts.screen_width, facts.screen_height, max_screen_width});
     platform_present();
     write_file(dir + "/started", "started\n");
     const timespec half_second{0, 500'000'000};
@@ -146,7 +145,7 @@ int discard(const std::string& dir) {
 
 int batch(int passes) {
     const PlatformFacts facts = platform_start();
-    platform_attach_screen(&cells[0][0], facts.screen_width, facts.screen_height);
+    platform_attach_screen({&cells[0][0], facts.screen_width, facts.screen_height, max_screen_width});
     for (int pass = 1; pass <= passes; ++pass) {
         for (auto& row : cells) {
             for (Cell& cell : row) cell = Cell{};

@@ -198,9 +198,7 @@ struct Grid {
 
     RenderFrame frame(bool place_cursor = false) const {
         RenderFrame f;
-        f.cells = &cells[0][0];
-        f.width = width;
-        f.height = height;
+        f.screen = {&cells[0][0], width, height, max_screen_width};
         f.cursor_row = cursor_row;
         f.cursor_column = cursor_column;
         f.cursor_shape = shape;

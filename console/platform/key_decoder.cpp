@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "console/platform/cp437.hpp"
+#include "console/platform/pc_keyboard.hpp"
 
 // Sequences are tokenised the ECMA-48 way, never by length or by comparing whole strings:
 //   ESC [  parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, one final byte 0x40-0x7E
@@ -26,173 +27,54 @@ using Stage = KeyDecoder::Stage;
 
 // The modifier bits of the xterm modifier parameter, which is 1 plus their sum. Its Meta bit
 // (8) counts as Alt: terminals that tell them apart send Meta for the Alt key.
-constexpr std::uint8_t shift_bit = 1;
-constexpr std::uint8_t alt_bit = 2;
-constexpr std::uint8_t ctrl_bit = 4;
 constexpr std::uint8_t meta_bit = 8;
 
 constexpr std::uint8_t esc = 0x1B;
 constexpr PcKey esc_key{27, 0x01};
 constexpr PcKey alt_esc_key{0, 0x01};
 
-// The scan code of the key that types each ASCII byte on a US keyboard. The control bytes are
-// the keys typed with Ctrl (1 is Ctrl+A, 30 Ctrl+6), except those a terminal sends for keys of
-// their own: 8 and 127 Backspace, 9 Tab, 13 Enter, 27 Esc; 0 is Ctrl+2.
-constexpr std::array<std::uint8_t, 128> make_ascii_scan_codes() {
-    std::array<std::uint8_t, 128> scan{};
-    // Each row: the characters of one row of keys, in the order of their scan codes.
-    struct KeyRow {
-        const char* characters;
-        std::uint8_t first_scan_code;
-    };
-    constexpr KeyRow rows[] = {
-        {"1234567890-=", 0x02}, {"!@#$%^&*()_+", 0x02}, {"qwertyuiop[]", 0x10},
-        {"QWERTYUIOP{}", 0x10}, {"asdfghjkl;'`", 0x1E}, {"ASDFGHJKL:\"~", 0x1E},
-        {"\\zxcvbnm,./", 0x2B}, {"|ZXCVBNM<>?", 0x2B},  {" ", 0x39},
-    };
-    for (const KeyRow& row : rows) {
-        for (std::uint8_t i = 0; row.characters[i] != 0; ++i)
-            scan[static_cast<std::uint8_t>(row.characters[i])] =
-                static_cast<std::uint8_t>(row.first_scan_code + i);
-    }
-    for (std::uint8_t c = 1; c <= 26; ++c) scan[c] = scan['a' + c - 1];
-    scan[0] = 0x03;
-    scan[8] = 0x0E;
-    scan[9] = 0x0F;
-    scan[13] = 0x1C;
-    scan[27] = 0x01;
-    scan[28] = 0x2B;
-    scan[29] = 0x1B;
-    scan[30] = 0x07;
-    scan[31] = 0x0C;
-    scan[127] = 0x0E;
-    return scan;
-}
-constexpr std::array<std::uint8_t, 128> ascii_scan_codes = make_ascii_scan_codes();
-
-// The key a terminal's ASCII byte stands for.
-constexpr PcKey plain_key(std::uint8_t byte) {
-    if (byte == 0) return {0, 0x03};    // Ctrl+2 (and Ctrl+Space) has no character code
-    if (byte == 127) return {8, 0x0E};  // the terminals' Backspace is the PC's
-    return {byte, ascii_scan_codes[byte]};
-}
-
-constexpr bool letter_scan_code(std::uint8_t scan) {
-    return (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) || (scan >= 0x2C && scan <= 0x32);
-}
-
-// The key of an ASCII byte typed with Alt (the terminal sends Esc first). As on the PC, Alt
-// outranks Ctrl and Shift: Alt+Ctrl+A and Alt+Shift+A are Alt+A.
-constexpr PcKey alt_key(std::uint8_t byte) {
-    const std::uint8_t scan = ascii_scan_codes[byte];
-    if (letter_scan_code(scan)) return {0, scan};
-    if (scan >= 0x02 && scan <= 0x0D) return {0, static_cast<std::uint8_t>(scan + 0x76)};  // Alt+1 .. Alt+=
-    if (scan == 0x0F) return {0, 0xA5};                                                    // Alt+Tab
-    if (scan == 0x39) return {' ', 0x39};  // Alt+Space types a blank
-    return {0, scan};                      // Alt+Esc, Alt+Backspace, Alt+Enter, Alt+[ ...
-}
-
-// The keys that sequences stand for, and their forms with Shift, Ctrl and Alt.
-enum class Named : std::uint8_t {
-    up,
-    down,
-    right,
-    left,
-    home,
-    end,
-    page_up,
-    page_down,
-    insert,
-    del,
-    f1,
-    f2,
-    f3,
-    f4,
-    f5,
-    f6,
-    f7,
-    f8,
-    f9,
-    f10,
-    f11,
-    f12,
-    tab,
-};
-
-struct Forms {
-    PcKey plain, shifted, with_ctrl, with_alt;
-};
-
-// One row per `Named` key, in its order. Shift does not change a cursor or editing key on the
-// PC, hence the repeated plain form.
-constexpr Forms named_forms[] = {
-    {{0, 0x48}, {0, 0x48}, {0, 0x8D}, {0, 0x98}},  // Up
-    {{0, 0x50}, {0, 0x50}, {0, 0x91}, {0, 0xA0}},  // Down
-    {{0, 0x4D}, {0, 0x4D}, {0, 0x74}, {0, 0x9D}},  // Right
-    {{0, 0x4B}, {0, 0x4B}, {0, 0x73}, {0, 0x9B}},  // Left
-    {{0, 0x47}, {0, 0x47}, {0, 0x77}, {0, 0x97}},  // Home
-    {{0, 0x4F}, {0, 0x4F}, {0, 0x75}, {0, 0x9F}},  // End
-    {{0, 0x49}, {0, 0x49}, {0, 0x84}, {0, 0x99}},  // PgUp
-    {{0, 0x51}, {0, 0x51}, {0, 0x76}, {0, 0xA1}},  // PgDn
-    {{0, 0x52}, {0, 0x52}, {0, 0x92}, {0, 0xA2}},  // Ins
-    {{0, 0x53}, {0, 0x53}, {0, 0x93}, {0, 0xA3}},  // Del
-    {{0, 0x3B}, {0, 0x54}, {0, 0x5E}, {0, 0x68}},  // F1
-    {{0, 0x3C}, {0, 0x55}, {0, 0x5F}, {0, 0x69}},  // F2
-    {{0, 0x3D}, {0, 0x56}, {0, 0x60}, {0, 0x6A}},  // F3
-    {{0, 0x3E}, {0, 0x57}, {0, 0x61}, {0, 0x6B}},  // F4
-    {{0, 0x3F}, {0, 0x58}, {0, 0x62}, {0, 0x6C}},  // F5
-    {{0, 0x40}, {0, 0x59}, {0, 0x63}, {0, 0x6D}},  // F6
-    {{0, 0x41}, {0, 0x5A}, {0, 0x64}, {0, 0x6E}},  // F7
-    {{0, 0x42}, {0, 0x5B}, {0, 0x65}, {0, 0x6F}},  // F8
-    {{0, 0x43}, {0, 0x5C}, {0, 0x66}, {0, 0x70}},  // F9
-    {{0, 0x44}, {0, 0x5D}, {0, 0x67}, {0, 0x71}},  // F10
-    {{0, 0x85}, {0, 0x87}, {0, 0x89}, {0, 0x8B}},  // F11
-    {{0, 0x86}, {0, 0x88}, {0, 0x8A}, {0, 0x8C}},  // F12
-    {{9, 0x0F}, {0, 0x0F}, {0, 0x94}, {0, 0xA5}},  // Tab
-};
-static_assert(std::size(named_forms) == static_cast<std::size_t>(Named::tab) + 1);
-
 // A key chosen by a sequence's final byte; `modifiers` are implied by the sequence itself.
 // To add a sequence, add a row to the table of its introducer.
 struct FinalRow {
     char final_byte;
-    Named key;
+    NamedKey key;
     std::uint8_t modifiers;
 };
 
 // ESC [ final (the first parameter, normally 1, is ignored; the second is the modifier).
 constexpr FinalRow csi_finals[] = {
-    {'A', Named::up, 0},
-    {'B', Named::down, 0},
-    {'C', Named::right, 0},
-    {'D', Named::left, 0},
-    {'H', Named::home, 0},
-    {'F', Named::end, 0},
-    {'P', Named::f1, 0},
-    {'Q', Named::f2, 0},
-    {'R', Named::f3, 0},
-    {'S', Named::f4, 0},
-    {'Z', Named::tab, shift_bit},  // Shift+Tab
-    {'a', Named::up, shift_bit},
-    {'b', Named::down, shift_bit},  // rxvt Shift+arrows
-    {'c', Named::right, shift_bit},
-    {'d', Named::left, shift_bit},
+    {'A', NamedKey::up, 0},
+    {'B', NamedKey::down, 0},
+    {'C', NamedKey::right, 0},
+    {'D', NamedKey::left, 0},
+    {'H', NamedKey::home, 0},
+    {'F', NamedKey::end, 0},
+    {'P', NamedKey::f1, 0},
+    {'Q', NamedKey::f2, 0},
+    {'R', NamedKey::f3, 0},
+    {'S', NamedKey::f4, 0},
+    {'Z', NamedKey::tab, shift_bit},  // Shift+Tab
+    {'a', NamedKey::up, shift_bit},
+    {'b', NamedKey::down, shift_bit},  // rxvt Shift+arrows
+    {'c', NamedKey::right, shift_bit},
+    {'d', NamedKey::left, shift_bit},
 };
 
 // ESC O final (a sole parameter is the modifier).
 constexpr FinalRow ss3_finals[] = {
-    {'A', Named::up, 0},           {'B', Named::down, 0},
-    {'C', Named::right, 0},        {'D', Named::left, 0},
-    {'H', Named::home, 0},         {'F', Named::end, 0},
-    {'P', Named::f1, 0},           {'Q', Named::f2, 0},
-    {'R', Named::f3, 0},           {'S', Named::f4, 0},
-    {'a', Named::up, ctrl_bit},    {'b', Named::down, ctrl_bit},  // rxvt Ctrl+arrows
-    {'c', Named::right, ctrl_bit}, {'d', Named::left, ctrl_bit},
+    {'A', NamedKey::up, 0},           {'B', NamedKey::down, 0},
+    {'C', NamedKey::right, 0},        {'D', NamedKey::left, 0},
+    {'H', NamedKey::home, 0},         {'F', NamedKey::end, 0},
+    {'P', NamedKey::f1, 0},           {'Q', NamedKey::f2, 0},
+    {'R', NamedKey::f3, 0},           {'S', NamedKey::f4, 0},
+    {'a', NamedKey::up, ctrl_bit},    {'b', NamedKey::down, ctrl_bit},  // rxvt Ctrl+arrows
+    {'c', NamedKey::right, ctrl_bit}, {'d', NamedKey::left, ctrl_bit},
 };
 
 // ESC [ [ final: the Linux console.
 constexpr FinalRow bracket_finals[] = {
-    {'A', Named::f1, 0}, {'B', Named::f2, 0}, {'C', Named::f3, 0}, {'D', Named::f4, 0}, {'E', Named::f5, 0},
+    {'A', NamedKey::f1, 0}, {'B', NamedKey::f2, 0}, {'C', NamedKey::f3, 0},
+    {'D', NamedKey::f4, 0}, {'E', NamedKey::f5, 0},
 };
 
 // ESC O final of the numeric keypad in its application mode: the character the key types.
@@ -211,20 +93,20 @@ constexpr KeypadRow keypad_finals[] = {
 // Shift+F10 (its Shift+F1 and Shift+F2 are the numbers of F11 and F12, which win).
 struct NumberRow {
     std::uint16_t number;
-    Named key;
+    NamedKey key;
     std::uint8_t modifiers;
 };
 constexpr NumberRow numbered_keys[] = {
-    {1, Named::home, 0},         {2, Named::insert, 0},      {3, Named::del, 0},
-    {4, Named::end, 0},          {5, Named::page_up, 0},     {6, Named::page_down, 0},
-    {7, Named::home, 0},         {8, Named::end, 0},         {11, Named::f1, 0},
-    {12, Named::f2, 0},          {13, Named::f3, 0},         {14, Named::f4, 0},
-    {15, Named::f5, 0},          {17, Named::f6, 0},         {18, Named::f7, 0},
-    {19, Named::f8, 0},          {20, Named::f9, 0},         {21, Named::f10, 0},
-    {23, Named::f11, 0},         {24, Named::f12, 0},        {25, Named::f3, shift_bit},
-    {26, Named::f4, shift_bit},  {28, Named::f5, shift_bit}, {29, Named::f6, shift_bit},
-    {31, Named::f7, shift_bit},  {32, Named::f8, shift_bit}, {33, Named::f9, shift_bit},
-    {34, Named::f10, shift_bit},
+    {1, NamedKey::home, 0},         {2, NamedKey::insert, 0},      {3, NamedKey::del, 0},
+    {4, NamedKey::end, 0},          {5, NamedKey::page_up, 0},     {6, NamedKey::page_down, 0},
+    {7, NamedKey::home, 0},         {8, NamedKey::end, 0},         {11, NamedKey::f1, 0},
+    {12, NamedKey::f2, 0},          {13, NamedKey::f3, 0},         {14, NamedKey::f4, 0},
+    {15, NamedKey::f5, 0},          {17, NamedKey::f6, 0},         {18, NamedKey::f7, 0},
+    {19, NamedKey::f8, 0},          {20, NamedKey::f9, 0},         {21, NamedKey::f10, 0},
+    {23, NamedKey::f11, 0},         {24, NamedKey::f12, 0},        {25, NamedKey::f3, shift_bit},
+    {26, NamedKey::f4, shift_bit},  {28, NamedKey::f5, shift_bit}, {29, NamedKey::f6, shift_bit},
+    {31, NamedKey::f7, shift_bit},  {32, NamedKey::f8, shift_bit}, {33, NamedKey::f9, shift_bit},
+    {34, NamedKey::f10, shift_bit},
 };
 
 // The finals that end a numbered key, with the modifiers they carry: xterm's '~' (modifier in
@@ -247,14 +129,6 @@ std::uint8_t modifier_bits(std::uint16_t parameter) {
     std::uint8_t result = static_cast<std::uint8_t>(bits & (shift_bit | alt_bit | ctrl_bit));
     if ((bits & meta_bit) != 0) result |= alt_bit;
     return result;
-}
-
-PcKey named_key(Named key, std::uint8_t modifiers) {
-    const Forms& forms = named_forms[static_cast<std::size_t>(key)];
-    if ((modifiers & alt_bit) != 0) return forms.with_alt;
-    if ((modifiers & ctrl_bit) != 0) return forms.with_ctrl;
-    if ((modifiers & shift_bit) != 0) return forms.shifted;
-    return forms.plain;
 }
 
 void push(KeyDecoder& decoder, PcKey key) {

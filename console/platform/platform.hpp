@@ -7,7 +7,29 @@
 #include <cstdint>
 #include <cstring>
 
-struct Cell;
+inline constexpr std::uint8_t max_screen_width = 80;
+inline constexpr std::uint8_t max_screen_height = 50;
+inline constexpr std::uint8_t default_attribute = 7;  // light grey on black
+
+/// One character cell: the byte shown as a glyph (code page 437) and its PC text attribute.
+struct Cell {
+    std::uint8_t character = ' ';
+    std::uint8_t attribute = default_attribute;
+};
+
+/// The grid of cells the screen shows, as the console hands it over: `height` rows of `width`
+/// cells, row r (1-based) starting `stride` cells after row r-1.
+struct ScreenView {
+    const Cell* cells = nullptr;
+    std::uint8_t width = 80;
+    std::uint8_t height = 25;
+    std::uint16_t stride = max_screen_width;
+
+    /// The cell at row r, column c, both 1-based.
+    const Cell& at(std::uint16_t row, std::uint16_t column) const {
+        return cells[std::size_t{row - 1u} * stride + (column - 1u)];
+    }
+};
 
 /// What the platform tells the console at start. Fixed for the run.
 struct PlatformFacts {
@@ -35,7 +57,7 @@ enum class CursorShape : std::uint8_t {
 /// Takes the terminal for the run (raw mode, signals) and returns the facts of the machine.
 PlatformFacts platform_start();
 /// The grid the screen shows; the platform reads it whenever it brings the screen up to date.
-void platform_attach_screen(const Cell* cells, std::uint8_t width, std::uint8_t height);
+void platform_attach_screen(ScreenView screen);
 /// The grid has changed; the platform may bring the screen up to date if it has not lately.
 void platform_screen_touched();
 /// Where the cursor is shown, 1-based.

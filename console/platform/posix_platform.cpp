@@ -33,7 +33,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "console/console_state.hpp"
 #include "console/platform/key_decoder.hpp"
 #include "console/platform/platform.hpp"
 #include "console/platform/terminal_renderer.hpp"
@@ -81,9 +80,7 @@ struct PosixPlatform {
     std::size_t key_length = 0;
     std::size_t key_position = 0;
 
-    const Cell* cells = nullptr;  ///< the grid the screen shows
-    std::uint8_t width = 80;
-    std::uint8_t height = 25;
+    ScreenView screen_view{nullptr};  ///< the grid the screen shows
     std::uint8_t cursor_row = 1;
     std::uint8_t cursor_column = 1;
     CursorShape cursor_shape = CursorShape::hidden;
@@ -303,11 +300,9 @@ long nanoseconds_between(const timespec& from, const timespec& to) {
 
 void present(bool place_cursor) {
     handle_signals();
-    if (platform.screen < 0 || platform.cells == nullptr || platform.stopped != 0) return;
+    if (platform.screen < 0 || platform.screen_view.cells == nullptr || platform.stopped != 0) return;
     RenderFrame frame;
-    frame.cells = platform.cells;
-    frame.width = platform.width;
-    frame.height = platform.height;
+    frame.screen = platform.screen_view;
     frame.cursor_row = platform.cursor_row;
     frame.cursor_column = platform.cursor_column;
     frame.cursor_shape = platform.cursor_shape;
@@ -421,11 +416,7 @@ PlatformFacts platform_start() {
     return facts;
 }
 
-void platform_attach_screen(const Cell* cells, std::uint8_t width, std::uint8_t height) {
-    platform.cells = cells;
-    platform.width = width;
-    platform.height = height;
-}
+void platform_attach_screen(ScreenView screen) { platform.screen_view = screen; }
 
 void platform_screen_touched() {
     platform.touched = true;

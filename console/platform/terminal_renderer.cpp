@@ -1,6 +1,7 @@
 #include "console/platform/terminal_renderer.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "console/platform/cp437.hpp"
 
@@ -179,8 +180,8 @@ void renderer_reset(TerminalRenderer& renderer, std::uint16_t rows, std::uint16_
 
 std::size_t render_update(TerminalRenderer& r, const RenderFrame& frame) {
     r.out_length = 0;
-    if (r.terminal_rows == 0 || r.terminal_columns == 0 || frame.cells == nullptr) return 0;
-    const std::uint16_t columns_shown = std::min<std::uint16_t>(frame.width, r.terminal_columns);
+    if (r.terminal_rows == 0 || r.terminal_columns == 0 || frame.screen.cells == nullptr) return 0;
+    const std::uint16_t columns_shown = std::min<std::uint16_t>(frame.screen.width, r.terminal_columns);
 
     if (!r.shown_valid) {
         hide_cursor(r);
@@ -192,10 +193,10 @@ std::size_t render_update(TerminalRenderer& r, const RenderFrame& frame) {
         r.shown_valid = true;
     }
 
-    for (std::uint16_t g = 1; g <= frame.height; ++g) {
-        const std::uint16_t t = terminal_row_of(g, frame.height, r.terminal_rows);
+    for (std::uint16_t g = 1; g <= frame.screen.height; ++g) {
+        const std::uint16_t t = terminal_row_of(g, frame.screen.height, r.terminal_rows);
         if (t == 0) continue;
-        const Cell* grid_row = frame.cells + std::size_t{g - 1u} * max_screen_width;
+        const Cell* grid_row = &frame.screen.at(g, 1);
         for (std::uint16_t c = 1; c <= columns_shown; ++c) {
             const Cell want = visible_form(grid_row[c - 1]);
             Cell& shown = r.shown[g - 1][c - 1];
@@ -221,8 +222,8 @@ std::size_t render_update(TerminalRenderer& r, const RenderFrame& frame) {
         }
     }
 
-    const std::uint16_t cursor_row = terminal_row_of(frame.cursor_row, frame.height, r.terminal_rows);
-    const std::uint16_t cursor_column = std::min<std::uint16_t>(frame.cursor_column, frame.width);
+    const std::uint16_t cursor_row = terminal_row_of(frame.cursor_row, frame.screen.height, r.terminal_rows);
+    const std::uint16_t cursor_column = std::min<std::uint16_t>(frame.cursor_column, frame.screen.width);
     const bool cell_shown = cursor_row != 0 && cursor_column >= 1 && cursor_column <= columns_shown;
     if (frame.cursor_shape != CursorShape::hidden && cell_shown) {
         move_to(r, cursor_row, cursor_column, frame.cursor_row);
@@ -245,10 +246,10 @@ std::size_t render_update(TerminalRenderer& r, const RenderFrame& frame) {
         if (frame.place_cursor) {
             // A cursor on a row that is not shown goes to the terminal's last shown row.
             const std::uint16_t row =
-                cell_shown ? cursor_row : std::min<std::uint16_t>(frame.height, r.terminal_rows);
+                cell_shown ? cursor_row : std::min<std::uint16_t>(frame.screen.height, r.terminal_rows);
             const std::uint16_t column =
                 std::max<std::uint16_t>(1, std::min<std::uint16_t>(cursor_column, columns_shown));
-            move_to(r, row, column, cell_shown ? frame.cursor_row : frame.height);
+            move_to(r, row, column, cell_shown ? frame.cursor_row : frame.screen.height);
         }
     }
     return r.out_length;

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/console_state.hpp"
 #include "console/platform/platform.hpp"
 
 // The most one update can emit. A cell costs at most a cursor move (8 bytes: no coordinate
@@ -31,9 +30,7 @@ struct TerminalRenderer {
 
 /// What an update is to show.
 struct RenderFrame {
-    const Cell* cells = nullptr;  ///< row r, column c at cells[(r-1) * max_screen_width + (c-1)]
-    std::uint8_t width = 80;      ///< grid size
-    std::uint8_t height = 25;
+    ScreenView screen{nullptr};   ///< the grid
     std::uint8_t cursor_row = 1;  ///< 1-based; a column past the width shows in the last column
     std::uint8_t cursor_column = 1;
     CursorShape cursor_shape = CursorShape::hidden;

@@ -13,11 +13,7 @@ void reset_fake_platform(const PlatformFacts& facts) {
 
 PlatformFacts platform_start() { return fake.facts; }
 
-void platform_attach_screen(const Cell* cells, std::uint8_t width, std::uint8_t height) {
-    fake.cells = cells;
-    fake.width = width;
-    fake.height = height;
-}
+void platform_attach_screen(ScreenView screen) { fake.screen = screen; }
 
 void platform_screen_touched() {}
 

@@ -38,10 +38,8 @@ struct FakePlatform {
     CursorShape cursor_shape = CursorShape::hidden;
     std::uint8_t cursor_row = 1;
     std::uint8_t cursor_column = 1;
-    const Cell* cells = nullptr;  ///< the attached grid
-    std::uint8_t width = 0;
-    std::uint8_t height = 0;
-    std::vector<FakeWait> waits;  ///< the cursor at each read of a key or an input byte
+    ScreenView screen{nullptr, 0, 0, 0};  ///< the attached grid
+    std::vector<FakeWait> waits;          ///< the cursor at each read of a key or an input byte
 };
 
 /// The one fake of the test process.
