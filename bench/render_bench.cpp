@@ -1,5 +1,6 @@
 // What showing the screen costs: an update after a pass of the identification screen, with the
 // values changed or not, a first paint, and one screen's lines into buffered standard output.
+// The updates run on a terminal of 25 rows and on one of 12, lower than the screen.
 
 #include <cstring>
 #include <fcntl.h>
@@ -59,7 +60,7 @@ void draw(Screen& s, char variant) {
 void BM_UpdateNothingChanged(benchmark::State& state) {
     auto screen = std::make_unique<Screen>();
     auto renderer = std::make_unique<TerminalRenderer>();
-    renderer_reset(*renderer, 25, 80);
+    renderer_reset(*renderer, static_cast<std::uint16_t>(state.range(0)), 80);
     draw(*screen, '0');
     render_update(*renderer, screen->frame());
     for (auto _ : state) {
@@ -67,12 +68,12 @@ void BM_UpdateNothingChanged(benchmark::State& state) {
         benchmark::DoNotOptimize(render_update(*renderer, screen->frame()));
     }
 }
-BENCHMARK(BM_UpdateNothingChanged);
+BENCHMARK(BM_UpdateNothingChanged)->Arg(25)->Arg(12);
 
 void BM_UpdateNewValues(benchmark::State& state) {
     auto screen = std::make_unique<Screen>();
     auto renderer = std::make_unique<TerminalRenderer>();
-    renderer_reset(*renderer, 25, 80);
+    renderer_reset(*renderer, static_cast<std::uint16_t>(state.range(0)), 80);
     char variant = '0';
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -83,7 +84,7 @@ void BM_UpdateNewValues(benchmark::State& state) {
     state.counters["bytes_per_update"] =
         benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_UpdateNewValues);
+BENCHMARK(BM_UpdateNewValues)->Arg(25)->Arg(12);
 
 void BM_FirstPaint(benchmark::State& state) {
     auto screen = std::make_unique<Screen>();
@@ -91,13 +92,13 @@ void BM_FirstPaint(benchmark::State& state) {
     draw(*screen, '0');
     std::size_t bytes = 0;
     for (auto _ : state) {
-        renderer_reset(*renderer, 25, 80);
+        renderer_reset(*renderer, static_cast<std::uint16_t>(state.range(0)), 80);
         bytes += render_update(*renderer, screen->frame());
     }
     state.counters["bytes_per_update"] =
         benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_FirstPaint);
+BENCHMARK(BM_FirstPaint)->Arg(25)->Arg(12);
 
 // The console sends redirected output one byte at a time; the platform's buffer makes that cheap.
 // Standard output goes to /dev/null meanwhile, so the report is not mixed with it.

@@ -209,19 +209,38 @@ struct Grid {
 
 std::string_view output(const TerminalRenderer& r) { return {r.out, r.out_length}; }
 
-// The emulated terminal shows the grid: rows mapped, columns cut, the rest blank; and the cursor.
-void expect_shows(Emulator& e, const Grid& g, const char* where) {
+// The grid row a terminal row shows in the view that starts at `top`, or 0: a terminal as high as
+// the grid shows it all, one of a single row shows the top row alone, and any other keeps the
+// bottom row on its last row below the rows from `top` on.
+int grid_row_on(int terminal_row, int top, const Grid& g, int terminal_rows) {
+    if (terminal_rows >= g.height) return terminal_row <= g.height ? terminal_row : 0;
+    if (terminal_rows == 1) return top;
+    if (terminal_row == terminal_rows) return g.height;
+    return top + terminal_row - 1;
+}
+
+// The terminal row on which the view starting at `top` shows a grid row, or 0.
+int terminal_row_showing(int grid_row, int top, const Grid& g, int terminal_rows) {
+    for (int t = 1; t <= terminal_rows; ++t) {
+        if (grid_row_on(t, top, g, terminal_rows) == grid_row) return t;
+    }
+    return 0;
+}
+
+// The emulated terminal shows exactly the renderer's view of the grid, columns cut, the rest
+// blank; and the cursor, whose row is in the view.
+void expect_shows(Emulator& e, const Grid& g, const TerminalRenderer& r, const char* where) {
     SCOPED_TRACE(where);
+    const int top = r.view_top;
+    if (e.rows < g.height) {
+        // The view lies on the grid, and below the bottom row unless it is all there is.
+        ASSERT_GE(top, 1);
+        ASSERT_LE(top + e.rows - (e.rows == 1 ? 1 : 2), e.rows == 1 ? g.height : g.height - 1);
+    }
     const int columns_shown = std::min<int>(g.width, e.columns);
     int mismatches = 0;
     for (int t = 1; t <= e.rows; ++t) {
-        int grid_row = 0;
-        for (int r = 1; r <= g.height; ++r) {
-            if (terminal_row_of(static_cast<std::uint16_t>(r), g.height,
-                                static_cast<std::uint16_t>(e.rows)) == t) {
-                grid_row = r;
-            }
-        }
+        const int grid_row = grid_row_on(t, top, g, e.rows);
         for (int c = 1; c <= e.columns; ++c) {
             Emulator::Glyph want{U' ', Emulator::Colour{}};
             if (grid_row != 0 && c <= columns_shown) {
@@ -236,9 +255,10 @@ void expect_shows(Emulator& e, const Grid& g, const char* where) {
             }
         }
     }
-    const int cursor_row = terminal_row_of(g.cursor_row, g.height, static_cast<std::uint16_t>(e.rows));
+    const int cursor_row = terminal_row_showing(g.cursor_row, top, g, e.rows);
+    EXPECT_NE(cursor_row, 0) << "the cursor row " << int{g.cursor_row} << " is out of view";
     const int cursor_column = std::min<int>(g.cursor_column, g.width);
-    const bool visible = g.shape != CursorShape::hidden && cursor_row != 0 && cursor_column <= columns_shown;
+    const bool visible = g.shape != CursorShape::hidden && cursor_column <= columns_shown;
     EXPECT_EQ(e.cursor_visible, visible);
     if (visible) {
         EXPECT_EQ(e.row, cursor_row);
@@ -257,7 +277,8 @@ struct Sizes {
 // Sizes: the same as the grid, larger, fewer rows, fewer columns, both, and the smallest.
 constexpr Sizes size_cases[] = {
     {25, 80, 25, 80}, {50, 80, 50, 80}, {25, 80, 60, 200}, {50, 80, 24, 80}, {43, 80, 43, 79},
-    {25, 40, 25, 40}, {25, 80, 20, 40}, {25, 80, 1, 80},   {25, 80, 2, 1},   {25, 80, 1, 1},
+    {25, 40, 25, 40}, {25, 80, 20, 40}, {25, 80, 12, 80},  {50, 80, 12, 80}, {43, 80, 5, 30},
+    {25, 80, 3, 80},  {25, 80, 1, 80},  {25, 80, 2, 1},    {25, 80, 1, 1},
 };
 
 TEST(TerminalRenderer, KeepsTheTerminalEqualToTheGridThroughRandomChanges) {
@@ -272,7 +293,7 @@ TEST(TerminalRenderer, KeepsTheTerminalEqualToTheGridThroughRandomChanges) {
         auto r = std::make_unique<TerminalRenderer>();
         renderer_reset(*r, s.terminal_rows, s.terminal_columns);
         Emulator e(s.terminal_rows, s.terminal_columns);
-        for (int step = 0; step < 40; ++step) {
+        for (int step = 0; step < 60; ++step) {
             // Some steps change a cell or two, some a run, some much of the grid.
             const int changes = step % 4 == 0 ? 1 : step % 4 == 1 ? 3 : step % 4 == 2 ? 30 : 1500;
             for (int k = 0; k < changes; ++k) {
@@ -280,13 +301,25 @@ TEST(TerminalRenderer, KeepsTheTerminalEqualToTheGridThroughRandomChanges) {
                 const auto column = static_cast<std::size_t>(random() % g->width);
                 g->cells[row][column] = {static_cast<std::uint8_t>(random() % 256), attributes[random() % 8]};
             }
-            g->cursor_row = static_cast<std::uint8_t>(1 + random() % g->height);
+            // The cursor goes a row or two up or down, as when lines are written, or anywhere.
+            if (random() % 3 == 0) {
+                g->cursor_row = static_cast<std::uint8_t>(1 + random() % g->height);
+            } else {
+                const int row = g->cursor_row + static_cast<int>(random() % 5) - 2;
+                g->cursor_row = static_cast<std::uint8_t>(std::clamp(row, 1, int{g->height}));
+            }
             g->cursor_column = static_cast<std::uint8_t>(1 + random() % (g->width + 1u));
             g->shape = static_cast<CursorShape>(random() % 3);
+            const int view_before = r->view_top;
+            const bool was_in_view =
+                terminal_row_showing(g->cursor_row, view_before, *g, s.terminal_rows) != 0;
             render_update(*r, g->frame());
             e.feed(output(*r));
             if (testing::Test::HasFatalFailure()) return;
-            expect_shows(e, *g, "after an update");
+            expect_shows(e, *g, *r, "after an update");
+            if (was_in_view) {
+                EXPECT_EQ(r->view_top, view_before) << "the view moved needlessly";
+            }
             EXPECT_EQ(render_update(*r, g->frame()), 0u) << "an update with nothing changed sends bytes";
             if (testing::Test::HasFailure()) return;
         }
@@ -301,7 +334,7 @@ TEST(TerminalRenderer, FirstUpdateClearsTheWholeTerminal) {
     EXPECT_NE(output(*r).find("\x1b[H\x1b[2J"), std::string_view::npos);
     Emulator e(30, 100);
     e.feed(output(*r));
-    expect_shows(e, *g, "blank grid");
+    expect_shows(e, *g, *r, "blank grid");
     // The blank grid needs nothing beyond the clearing: the sequences end with it.
     EXPECT_TRUE(output(*r).ends_with("\x1b[2J"));
 }
@@ -338,7 +371,7 @@ TEST(TerminalRenderer, OneCellChangeSendsAHandfulOfBytes) {
         EXPECT_GT(sent, 0u);
         EXPECT_LE(sent, c.at_most) << testing::PrintToString(std::string(output(*r)));
         e.feed(output(*r));
-        expect_shows(e, *g, "after the one change");
+        expect_shows(e, *g, *r, "after the one change");
     }
 }
 
@@ -373,7 +406,7 @@ TEST(TerminalRenderer, EveryByteShowsItsGlyphAndNoControlByteReachesTheTerminal)
     }
     Emulator e(25, 80);
     e.feed(output(*r));
-    expect_shows(e, *g, "all bytes");
+    expect_shows(e, *g, *r, "all bytes");
     // A few glyphs by their published code points, not through the table under test.
     const struct {
         int byte;
@@ -405,18 +438,39 @@ TEST(TerminalRenderer, AttributeSequences) {
     }
 }
 
-TEST(TerminalRenderer, RowsThatDoNotFitAreThoseAboveTheBottomRow) {
+TEST(TerminalRenderer, TheViewMovesOnlyToTakeTheCursorRowIn) {
     const struct {
-        std::uint16_t grid_row, grid_height, terminal_rows, terminal_row;
+        std::uint16_t view_top, cursor_row, grid_height, terminal_rows, new_top;
     } cases[] = {
-        {1, 25, 25, 1},   {24, 25, 25, 24}, {25, 25, 25, 25}, {25, 25, 60, 25},  // all fit
-        {25, 25, 20, 20}, {19, 25, 20, 19}, {20, 25, 20, 0},  {24, 25, 20, 0},   // five rows hidden
-        {50, 50, 24, 24}, {23, 50, 24, 23}, {24, 50, 24, 0},                     // 50 rows on 24
-        {25, 25, 1, 1},   {1, 25, 1, 0},                                         // only the bottom row
+        {1, 13, 25, 25, 1},   {1, 13, 25, 60, 1},                         // all rows fit
+        {1, 11, 25, 12, 1},   {3, 3, 25, 12, 3},    {3, 13, 25, 12, 3},   // in the window: still
+        {1, 12, 25, 12, 2},   {1, 13, 25, 12, 3},   {1, 24, 25, 12, 14},  // below it: just enough
+        {14, 13, 25, 12, 13}, {14, 1, 25, 12, 1},                         // above it
+        {7, 25, 25, 12, 7},   {1, 25, 25, 2, 1},                          // the bottom row is always shown
+        {30, 5, 25, 12, 5},   {30, 25, 25, 12, 14},                       // a view left from a higher grid
+        {1, 24, 25, 2, 24},   {1, 49, 50, 24, 27},                        // a window of one row; 50 on 24
+        {1, 13, 25, 1, 13},   {13, 25, 25, 1, 25},                        // one row shows the cursor row
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(terminal_row_of(c.grid_row, c.grid_height, c.terminal_rows), c.terminal_row)
-            << c.grid_row << " of " << c.grid_height << " on " << c.terminal_rows;
+        EXPECT_EQ(view_top_for(c.view_top, c.cursor_row, c.grid_height, c.terminal_rows), c.new_top)
+            << "view at " << c.view_top << ", cursor row " << c.cursor_row << " of " << c.grid_height
+            << " on " << c.terminal_rows;
+    }
+}
+
+TEST(TerminalRenderer, TheViewShowsItsWindowAboveTheBottomRow) {
+    const struct {
+        std::uint16_t grid_row, grid_height, terminal_rows, view_top, terminal_row;
+    } cases[] = {
+        {1, 25, 25, 1, 1},    {25, 25, 25, 1, 25},  {25, 25, 60, 1, 25},                       // all fit
+        {1, 25, 12, 1, 1},    {11, 25, 12, 1, 11},  {12, 25, 12, 1, 0},  {25, 25, 12, 1, 12},  // at the top
+        {2, 25, 12, 3, 0},    {3, 25, 12, 3, 1},    {13, 25, 12, 3, 11}, {14, 25, 12, 3, 0},   // moved down
+        {25, 25, 12, 14, 12}, {24, 25, 12, 14, 11},                                            // at the foot
+        {13, 25, 1, 13, 1},   {25, 25, 1, 13, 0},                                              // one row
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(terminal_row_of(c.grid_row, c.grid_height, c.terminal_rows, c.view_top), c.terminal_row)
+            << c.grid_row << " of " << c.grid_height << " on " << c.terminal_rows << " from " << c.view_top;
     }
 }
 
@@ -439,11 +493,11 @@ TEST(TerminalRenderer, ResizeRedrawsEverythingOnTheNewSize) {
         Emulator e(s.terminal_rows, s.terminal_columns);
         render_update(*r, g->frame());
         e.feed(output(*r));
-        expect_shows(e, *g, "after a resize");
+        expect_shows(e, *g, *r, "after a resize");
         g->cells[24][29].character = 'Z';
         render_update(*r, g->frame());
         e.feed(output(*r));
-        expect_shows(e, *g, "after a change on the new size");
+        expect_shows(e, *g, *r, "after a change on the new size");
     }
 }
 

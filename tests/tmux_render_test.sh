@@ -36,8 +36,9 @@ wait_for() {
 }
 
 capture() { tm capture-pane -p -t "$1" | sed 's/ *$//'; }
-# The expected rows, trailing blanks cut, in a terminal of ROWS x COLUMNS: the rows that do not
-# fit are those above the bottom row, the columns that do not fit are cut.
+# The expected rows, trailing blanks cut, in a terminal of ROWS x COLUMNS: the driver's cursor on
+# row 13 is in view from row 1 on every size used here, so the rows that do not fit are those above
+# the bottom row; the columns that do not fit are cut.
 expected_on() {
     local rows=$1 columns=$2 dir=$3
     local height

@@ -51,9 +51,9 @@ Cell visible_form(Cell cell) {
 bool same(Cell a, Cell b) { return a.character == b.character && a.attribute == b.attribute; }
 
 // The cheapest bytes that take the cursor from where it is known to be to (row, column) of the
-// terminal. `grid_row` is the grid row shown there: cells already on the terminal in the drawing
-// attribute may be written again instead of moving over them.
-void move_to(TerminalRenderer& r, std::uint16_t row, std::uint16_t column, std::uint16_t grid_row) {
+// terminal. Cells already on the terminal in the drawing attribute may be written again instead of
+// moving over them.
+void move_to(TerminalRenderer& r, std::uint16_t row, std::uint16_t column) {
     if (r.at_row == row && r.at_column == column) return;
 
     Piece best;
@@ -83,7 +83,7 @@ void move_to(TerminalRenderer& r, std::uint16_t row, std::uint16_t column, std::
         // attribute; false when some do not or the run is too long to be worth it.
         auto rewrite = [&](Piece& piece, std::uint16_t from) {
             for (std::uint16_t c = from; c < column; ++c) {
-                const Cell cell = r.shown[grid_row - 1][c - 1];
+                const Cell cell = r.shown[row - 1][c - 1];
                 if (cell.attribute != r.drawing_attribute) return false;
                 const Utf8Glyph glyph = cp437_utf8(cell.character);
                 if (piece.length + glyph.length + 8 > sizeof piece.bytes) return false;
@@ -159,15 +159,35 @@ std::size_t attribute_sequence(std::uint8_t attribute, char* into) {
     return p.length;
 }
 
-std::uint16_t terminal_row_of(std::uint16_t grid_row, std::uint16_t grid_height,
-                              std::uint16_t terminal_rows) {
+std::uint16_t view_top_for(std::uint16_t view_top, std::uint16_t cursor_row, std::uint16_t grid_height,
+                           std::uint16_t terminal_rows) {
+    if (terminal_rows >= grid_height) return 1;
+    if (terminal_rows <= 1) return std::clamp<std::uint16_t>(cursor_row, 1, grid_height);
+    // The window: terminal rows 1 to terminal_rows - 1, onto grid rows 1 to grid_height - 1.
+    const auto window = static_cast<std::uint16_t>(terminal_rows - 1);
+    std::uint16_t top = view_top;
+    if (cursor_row < grid_height) {
+        if (cursor_row < top) {
+            top = cursor_row;
+        } else if (cursor_row >= top + window) {
+            top = static_cast<std::uint16_t>(cursor_row - window + 1);
+        }
+    }
+    return std::clamp<std::uint16_t>(top, 1, static_cast<std::uint16_t>(grid_height - window));
+}
+
+std::uint16_t terminal_row_of(std::uint16_t grid_row, std::uint16_t grid_height, std::uint16_t terminal_rows,
+                              std::uint16_t view_top) {
     if (terminal_rows >= grid_height) return grid_row;
+    if (terminal_rows <= 1) return grid_row == view_top ? 1 : 0;
     if (grid_row == grid_height) return terminal_rows;
-    return grid_row < terminal_rows ? grid_row : 0;
+    if (grid_row < view_top || grid_row - view_top >= terminal_rows - 1) return 0;
+    return static_cast<std::uint16_t>(grid_row - view_top + 1);
 }
 
 void renderer_reset(TerminalRenderer& renderer, std::uint16_t rows, std::uint16_t columns) {
     renderer.shown_valid = false;
+    renderer.view_top = 1;
     renderer.terminal_rows = rows;
     renderer.terminal_columns = columns;
     renderer.at_row = 0;
@@ -180,7 +200,9 @@ void renderer_reset(TerminalRenderer& renderer, std::uint16_t rows, std::uint16_
 
 std::size_t render_update(TerminalRenderer& r, const RenderFrame& frame) {
     r.out_length = 0;
-    if (r.terminal_rows == 0 || r.terminal_columns == 0 || frame.screen.cells == nullptr) return 0;
+    if (r.terminal_rows == 0 || r.terminal_columns == 0 || frame.screen.cells == nullptr ||
+        frame.screen.height == 0)
+        return 0;
     const std::uint16_t columns_shown = std::min<std::uint16_t>(frame.screen.width, r.terminal_columns);
 
     if (!r.shown_valid) {
@@ -193,16 +215,23 @@ std::size_t render_update(TerminalRenderer& r, const RenderFrame& frame) {
         r.shown_valid = true;
     }
 
-    for (std::uint16_t g = 1; g <= frame.screen.height; ++g) {
-        const std::uint16_t t = terminal_row_of(g, frame.screen.height, r.terminal_rows);
+    // The cursor row is always in view. When the view moves, the terminal rows it shows now hold
+    // other grid rows: what they show is compared with those, so only the cells that differ are
+    // drawn again.
+    const std::uint16_t height = frame.screen.height;
+    const std::uint16_t cursor_grid_row = std::clamp<std::uint16_t>(frame.cursor_row, 1, height);
+    r.view_top = view_top_for(r.view_top, cursor_grid_row, height, r.terminal_rows);
+
+    for (std::uint16_t g = 1; g <= height; ++g) {
+        const std::uint16_t t = terminal_row_of(g, height, r.terminal_rows, r.view_top);
         if (t == 0) continue;
         const Cell* grid_row = &frame.screen.at(g, 1);
         for (std::uint16_t c = 1; c <= columns_shown; ++c) {
             const Cell want = visible_form(grid_row[c - 1]);
-            Cell& shown = r.shown[g - 1][c - 1];
+            Cell& shown = r.shown[t - 1][c - 1];
             if (same(want, shown)) continue;
             hide_cursor(r);
-            move_to(r, t, c, g);
+            move_to(r, t, c);
             if (want.attribute != r.drawing_attribute) {
                 char sequence[16];
                 append(r, sequence, attribute_sequence(want.attribute, sequence));
@@ -222,11 +251,11 @@ std::size_t render_update(TerminalRenderer& r, const RenderFrame& frame) {
         }
     }
 
-    const std::uint16_t cursor_row = terminal_row_of(frame.cursor_row, frame.screen.height, r.terminal_rows);
+    const std::uint16_t cursor_row = terminal_row_of(cursor_grid_row, height, r.terminal_rows, r.view_top);
     const std::uint16_t cursor_column = std::min<std::uint16_t>(frame.cursor_column, frame.screen.width);
-    const bool cell_shown = cursor_row != 0 && cursor_column >= 1 && cursor_column <= columns_shown;
+    const bool cell_shown = cursor_column >= 1 && cursor_column <= columns_shown;
     if (frame.cursor_shape != CursorShape::hidden && cell_shown) {
-        move_to(r, cursor_row, cursor_column, frame.cursor_row);
+        move_to(r, cursor_row, cursor_column);
         // Blinking shapes, as on the PC: 3 is the underline, 1 the block.
         const int style = frame.cursor_shape == CursorShape::underline ? 3 : 1;
         if (style != r.cursor_style) {
@@ -244,12 +273,10 @@ std::size_t render_update(TerminalRenderer& r, const RenderFrame& frame) {
     } else {
         hide_cursor(r);
         if (frame.place_cursor) {
-            // A cursor on a row that is not shown goes to the terminal's last shown row.
-            const std::uint16_t row =
-                cell_shown ? cursor_row : std::min<std::uint16_t>(frame.screen.height, r.terminal_rows);
+            // A cursor in a column that is not shown goes to the last shown column of its row.
             const std::uint16_t column =
                 std::max<std::uint16_t>(1, std::min<std::uint16_t>(cursor_column, columns_shown));
-            move_to(r, row, column, cell_shown ? frame.cursor_row : frame.screen.height);
+            move_to(r, cursor_row, column);
         }
     }
     return r.out_length;

@@ -15,8 +15,12 @@ inline constexpr std::size_t render_capacity =
 
 /// What the terminal shows and what is known of its state, plus the bytes of the last update.
 struct TerminalRenderer {
-    Cell shown[max_screen_height][max_screen_width];  ///< what the terminal shows of each grid cell
-    bool shown_valid = false;          ///< false: the next update clears the whole terminal first
+    /// What the terminal shows, by terminal row and column. Only the rows and columns that show
+    /// grid cells are kept: there are never more of them than the grid has.
+    Cell shown[max_screen_height][max_screen_width];
+    bool shown_valid = false;  ///< false: the next update clears the whole terminal first
+    /// On a terminal lower than the grid, the grid row shown on the terminal's first row.
+    std::uint16_t view_top = 1;
     std::uint16_t terminal_rows = 25;  ///< size of the terminal
     std::uint16_t terminal_columns = 80;
     std::uint16_t at_row = 0;     ///< the terminal's cursor, 1-based; 0 when not known
@@ -45,9 +49,18 @@ void renderer_reset(TerminalRenderer& renderer, std::uint16_t rows, std::uint16_
 /// count; nothing when the terminal shows it already.
 std::size_t render_update(TerminalRenderer& renderer, const RenderFrame& frame);
 
-/// The terminal row that shows a grid row, or 0 when it is not shown: the bottom row stays on the
-/// terminal's last row, and the rows that do not fit are those just above it.
-std::uint16_t terminal_row_of(std::uint16_t grid_row, std::uint16_t grid_height, std::uint16_t terminal_rows);
+/// The view that keeps the cursor row shown on a terminal lower than the grid, as the grid row on
+/// the terminal's first row. The bottom row stays on the terminal's last row and the rows above it
+/// show a window onto the others; the window stays where it is while the cursor row is in it or on
+/// the bottom row, and otherwise moves just far enough to take the cursor row in. A terminal of
+/// one row shows the cursor row alone.
+std::uint16_t view_top_for(std::uint16_t view_top, std::uint16_t cursor_row, std::uint16_t grid_height,
+                           std::uint16_t terminal_rows);
+
+/// The terminal row that shows a grid row in the view whose first grid row is `view_top`, or 0
+/// when it is not shown. A terminal as high as the grid shows every row where it is.
+std::uint16_t terminal_row_of(std::uint16_t grid_row, std::uint16_t grid_height, std::uint16_t terminal_rows,
+                              std::uint16_t view_top);
 
 /// The SGR parameters' escape sequence of a PC attribute; attribute 7 is the terminal's default.
 /// Returns its length; `into` holds at least 12 bytes.
