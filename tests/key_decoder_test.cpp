@@ -202,6 +202,20 @@ TEST(KeyDecoder, SequencesSplitAtEveryOffset) {
     }
 }
 
+// Over a network link the bytes of one sequence can arrive 40 ms apart, each on its own: the
+// sequence is still its key, not a lone Esc and the rest typed.
+TEST(KeyDecoder, SequencesWithEveryByte40MillisecondsApart) {
+    for (const SequenceCase& c : sequence_cases) {
+        KeyDecoder decoder{};
+        const std::string_view bytes = c.bytes;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            if (i > 0) decoder_elapse(decoder, 40);
+            decoder_feed(decoder, static_cast<std::uint8_t>(bytes[i]));
+        }
+        EXPECT_EQ(drain(decoder), Keys{c.key}) << testing::PrintToString(std::string(c.bytes));
+    }
+}
+
 // A sequence takes exactly its own bytes: what follows is the next key.
 TEST(KeyDecoder, SequencesTakeNoMoreThanTheirBytes) {
     for (const SequenceCase& c : sequence_cases) {

@@ -16,11 +16,12 @@
 
 /// How long the decoder waits for the rest of a sequence after an Esc before it settles for a
 /// lone Esc.
-// A terminal writes a whole sequence at once, so its bytes arrive together, over a local
-// terminal and over a network link alike; 25 ms is well above the gap a link puts inside one
-// write, and well below the time between two key presses of the quickest typist, so an Esc
-// followed at once by a typed key is still read as two keys.
-inline constexpr unsigned escape_pause_milliseconds = 25;
+// A terminal writes a whole sequence at once, but a network link (ssh over a slow or busy
+// route) can deliver its bytes in pieces some tens of milliseconds apart; 75 ms leaves room
+// above gaps of 50 ms. It stays below a tenth of a second, so a lone Esc still acts at once to
+// the eye, and below the time between two key presses of a quick typist, so an Esc followed by
+// a typed key is still read as two keys.
+inline constexpr unsigned escape_pause_milliseconds = 75;
 
 /// What the decoder gives for a typed character that has no byte in code page 437, and for
 /// bytes that are not valid UTF-8: Ctrl+PrtSc, a key no terminal sends, which the key tables
