@@ -270,7 +270,8 @@ void put_word(char* out, std::uint64_t word) { std::memcpy(out, &word, sizeof wo
 // put. `column` follows them. It is counted here without a stop, which changes nothing once the
 // caller stops it at the last column, as only a reset brings a column back below that.
 [[gnu::always_inline]] inline std::size_t translate_redirected(const std::uint8_t* bytes, std::size_t count,
-                                                               bool line_end, char* out, std::size_t& column) {
+                                                               bool line_end, char* out,
+                                                               std::size_t& column) {
     constexpr std::size_t word_size = sizeof(std::uint64_t);
     char* const start = out;
     // Every byte put since `mark` moved the column on by one from `column_at_mark`.
@@ -344,7 +345,8 @@ void put_word(char* out, std::uint64_t word) { std::memcpy(out, &word, sizeof wo
     do {
         const std::size_t n = std::min(chunk_bytes, count - i);
         i += n;
-        platform_write_output(chunk, translate_redirected(bytes + i - n, n, line_end && i == count, chunk, column));
+        platform_write_output(chunk,
+                              translate_redirected(bytes + i - n, n, line_end && i == count, chunk, column));
     } while (i < count);
 }
 
@@ -367,8 +369,8 @@ void send_redirected(ConsoleState& console, const std::uint8_t* bytes, std::size
 const std::uint8_t* as_bytes(const char* text) { return reinterpret_cast<const std::uint8_t*>(text); }
 
 // Unmarked bytes through the character writer, then the line end if `line_end` is set.
-[[gnu::always_inline]] inline void put_run(ConsoleState& console, const std::uint8_t* bytes, std::size_t count,
-                                           bool line_end) {
+[[gnu::always_inline]] inline void put_run(ConsoleState& console, const std::uint8_t* bytes,
+                                           std::size_t count, bool line_end) {
     switch (route_of(console)) {
         case Route::screen:
             put_run_on_screen(console, bytes, count);

@@ -734,9 +734,21 @@ TEST(RedirectedOutput, TheBufferDoesNotChangeWhatArrives) {
     long_text[300] = '\r';
     long_text[301] = '\0';
     const std::string texts[] = {
-        "", "8", "\r", "\n", "abc\t", "12345678", "1234567\r", "123456789", "1234567890123456",
-        "\v1234567", "ab\0cdefgh\x0c"s, "\x01\x02\x03\x04\x05\x06\x07\x08", "0123456789abcdefghij\t",
-        repeated('w', 300), long_text,
+        "",
+        "8",
+        "\r",
+        "\n",
+        "abc\t",
+        "12345678",
+        "1234567\r",
+        "123456789",
+        "1234567890123456",
+        "\v1234567",
+        "ab\0cdefgh\x0c"s,
+        "\x01\x02\x03\x04\x05\x06\x07\x08",
+        "0123456789abcdefghij\t",
+        repeated('w', 300),
+        long_text,
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(testing::Message() << "text of " << text.size() << " bytes");
