@@ -88,8 +88,7 @@ constexpr std::array<ExtendedKey, 256> make_extended_keys() {
     set(scan_of(NamedKey::page_up), special());
     set(scan_of(NamedKey::page_down), special());
     set(scan_of(NamedKey::page_up, ctrl_bit), special());
-    constexpr std::uint8_t ctrl_print_screen = 0x72;  // a key no terminal sends
-    set(ctrl_print_screen, special());
+    set(ctrl_print_screen_key.scan_code, special());
     return keys;
 }
 
@@ -100,8 +99,8 @@ constexpr std::array<ExtendedKey, 256> extended_keys = make_extended_keys();
 bool translate_key(PcKey key, bool enhanced, KeyEvent& event) {
     const std::uint8_t c = key.char_code;
     const std::uint8_t s = key.scan_code;
-    if (c == 0 && s == 0) {  // Ctrl+Break
-        event = editing(3);
+    if (c == ctrl_break_key.char_code && s == ctrl_break_key.scan_code) {
+        event = editing(3);  // the break, as Ctrl+C gives it
         return true;
     }
     // E0h and F0h mark the grey keys of the enhanced keyboard. With scan code 0 they are the
