@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -704,6 +706,81 @@ TEST(RedirectedOutput, SpecialBytesAreFoundAtEveryPlaceOfALongText) {
                 ASSERT_EQ(fake_platform().output, sent + "\r\n");
                 ASSERT_EQ(console->redirected_column, 1);
             }
+        }
+    }
+}
+
+// What arrives on standard output while `write` runs with `room` bytes free in a buffer that the
+// console fills in place, as the real platform's is; room 0 is no buffer at all, as the fake has.
+template <typename Write>
+std::string arriving(std::size_t room, Write write) {
+    static char bytes[2048];
+    const OutputBuffer kept = platform_output;
+    const std::size_t earlier = sizeof bytes - room;  // stands for output that came before
+    if (room > 0) platform_output = {bytes, sizeof bytes, earlier};
+    write();
+    std::string sent = fake_platform().output;
+    if (room > 0) sent.append(bytes + earlier, platform_output.length - earlier);
+    platform_output = kept;
+    return sent;
+}
+
+// The same bytes arrive, and the column comes out the same, whether they are made in the
+// buffer, go through it in pieces because it has not room for the most they could grow to, or
+// go to the platform with no buffer; as a text, as a line, and one byte at a time.
+TEST(RedirectedOutput, TheBufferDoesNotChangeWhatArrives) {
+    std::string long_text = pattern(600);
+    for (const std::size_t at : {7U, 8U, 254U, 255U, 256U, 257U, 511U, 599U}) long_text[at] = '\t';
+    long_text[300] = '\r';
+    long_text[301] = '\0';
+    const std::string texts[] = {
+        "",
+        "8",
+        "\r",
+        "\n",
+        "abc\t",
+        "12345678",
+        "1234567\r",
+        "123456789",
+        "1234567890123456",
+        "\v1234567",
+        "ab\0cdefgh\x0c"s,
+        "\x01\x02\x03\x04\x05\x06\x07\x08",
+        "0123456789abcdefghij\t",
+        repeated('w', 300),
+        long_text,
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(testing::Message() << "text of " << text.size() << " bytes");
+        int column = 5;
+        const std::string sent = sent_one_by_one(text, column);
+        int line_column = 1;
+        const std::string line = sent_one_by_one(text, line_column) + "\r\n";
+        // No buffer; room for just what arrives, which is less than the most it could grow to;
+        // room to spare.
+        const auto rooms_for = [](const std::string& arrives) {
+            return std::array<std::size_t, 3>{0, std::max<std::size_t>(arrives.size(), 1), 1500};
+        };
+        for (const std::size_t room : rooms_for(sent)) {
+            SCOPED_TRACE(testing::Message() << "a text, room " << room);
+            auto console = started(facts_of(80, 25, false, true));
+            console->redirected_column = 5;
+            EXPECT_EQ(arriving(room, [&] { put_chars(*console, text.data(), text.size()); }), sent);
+            EXPECT_EQ(console->redirected_column, std::min(column, 255));
+        }
+        for (const std::size_t room : rooms_for(line)) {
+            SCOPED_TRACE(testing::Message() << "a line, room " << room);
+            auto console = started(facts_of(80, 25, false, true));
+            EXPECT_EQ(arriving(room, [&] { write_line(*console, text); }), line);
+            EXPECT_EQ(console->redirected_column, 1);
+
+            console = started(facts_of(80, 25, false, true));
+            const auto bytewise = [&] {
+                for (const char byte : text) put_char(*console, static_cast<std::uint8_t>(byte));
+                end_line(*console);
+            };
+            EXPECT_EQ(arriving(room, bytewise), line) << "one byte at a time";
+            EXPECT_EQ(console->redirected_column, 1);
         }
     }
 }

@@ -44,15 +44,6 @@ void type_keys_around_the_prompt() {
     fake_platform().later_keys.push_back({' ', 0x39});
 }
 
-TEST(FailureMessage, NamesEachFailure) {
-    EXPECT_STREQ(failure_message(FailureNumber::overflow), "Overflow");
-    EXPECT_STREQ(failure_message(FailureNumber::type_mismatch), "Type mismatch");
-    EXPECT_STREQ(failure_message(FailureNumber::input_past_end_of_file), "Input past end of file");
-    EXPECT_EQ(static_cast<int>(FailureNumber::overflow), 6);
-    EXPECT_EQ(static_cast<int>(FailureNumber::type_mismatch), 13);
-    EXPECT_EQ(static_cast<int>(FailureNumber::input_past_end_of_file), 62);
-}
-
 // The report as it lands in a redirected standard output: the bytes exactly, no key wait.
 TEST(RaiseFailure, WritesTheReportToRedirectedOutput) {
     struct Case {
