@@ -113,7 +113,12 @@ int hold(int lines) {
     platform_start();
     deliver(lines);
     platform_write_output("held", 4);
-    for (;;) pause();
+    // Busy as a batch is between two reads: the signal is seen at the next touch of the grid.
+    const timespec moment{0, 1'000'000};
+    for (;;) {
+        nanosleep(&moment, nullptr);
+        platform_screen_touched();
+    }
 }
 
 void write_file(const std::string& path, const char* text) {
