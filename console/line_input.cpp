@@ -298,7 +298,10 @@ void edit(Session& s) {
         // Type-ahead is gathered while further keys wait, so a burst costs one screen update.
         if (!c.input_redirected && !key_waiting(c)) place_pending(s);
         show_cursor(s);
-        const KeyEvent event = next_key_event(c);
+        KeyEvent event;
+        // A discarded key (Ctrl+Up, say) comes back here, so the pending characters are placed
+        // before the wait for the next one when nothing else is waiting.
+        if (!take_key_event(c, event)) continue;
         if (s.shown) platform_set_cursor_shape(CursorShape::hidden);
         switch (event.kind) {
             case KeyEvent::Kind::character:
