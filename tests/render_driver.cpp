@@ -113,11 +113,12 @@ int hold(int lines) {
     platform_start();
     deliver(lines);
     platform_write_output("held", 4);
-    // Busy as a batch is between two reads: the signal is seen at the next touch of the grid.
+    // Busy between two reads of input, as a batch is; the platform sees the signal at its next
+    // call, which here writes nothing.
     const timespec moment{0, 1'000'000};
     for (;;) {
         nanosleep(&moment, nullptr);
-        platform_screen_touched();
+        platform_present();
     }
 }
 

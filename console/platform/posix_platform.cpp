@@ -501,6 +501,29 @@ void hold_closed_standard_descriptors() {
     }
 }
 
+// Reads the next block of standard input; false at its end. Out of line, so that delivering a
+// byte from the block stays a call with no frame of its own.
+[[gnu::noinline]] bool read_input_block() {
+    // Whoever feeds this input may wait for what was written before it.
+    flush_output();
+    ssize_t got = 0;
+    for (;;) {
+        act_on_ending_signal();
+        got = read(STDIN_FILENO, platform.in, sizeof platform.in);
+        if (got >= 0) break;
+        if (would_block(errno)) {
+            wait_until_ready(STDIN_FILENO, POLLIN);
+        } else if (errno != EINTR) {
+            end_on_failure("standard input", errno);
+        }
+    }
+    platform.input_read = true;
+    if (got == 0) return false;
+    platform.in_length = static_cast<std::size_t>(got);
+    platform.in_position = 0;
+    return true;
+}
+
 }  // namespace
 
 OutputBuffer platform_output{platform.out, output_capacity, 0};
@@ -567,7 +590,6 @@ void platform_attach_screen(ScreenView screen) { platform.screen_view = screen; 
 
 void platform_screen_touched() {
     platform.touched = true;
-    act_on_ending_signal();
     if (platform.screen < 0) return;
     if (++platform.touches < touches_per_clock_check) return;
     platform.touches = 0;
@@ -682,25 +704,7 @@ PcKey platform_read_key() {
 void platform_discard_keys() { drop_typed_keys(true); }
 
 int platform_read_input_byte() {
-    if (platform.in_position == platform.in_length) {
-        // Whoever feeds this input may wait for what was written before it.
-        flush_output();
-        ssize_t got = 0;
-        for (;;) {
-            act_on_ending_signal();
-            got = read(STDIN_FILENO, platform.in, sizeof platform.in);
-            if (got >= 0) break;
-            if (would_block(errno)) {
-                wait_until_ready(STDIN_FILENO, POLLIN);
-            } else if (errno != EINTR) {
-                end_on_failure("standard input", errno);
-            }
-        }
-        platform.input_read = true;
-        if (got == 0) return -1;
-        platform.in_length = static_cast<std::size_t>(got);
-        platform.in_position = 0;
-    }
+    if (platform.in_position == platform.in_length && !read_input_block()) return -1;
     unsigned char byte = platform.in[platform.in_position++];
     ++platform.consumed;
     // Lines of Unix text end in a line feed alone: it ends the line as a carriage return does. The
