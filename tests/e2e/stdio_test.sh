@@ -64,12 +64,11 @@ my $fh = shift(@ARGV) eq 'in' ? \*STDIN : \*STDOUT;
 fcntl($fh, F_SETFL, fcntl($fh, F_GETFL, 0) | O_NONBLOCK) or die "fcntl: $!";
 exec @ARGV or die "exec: $!";
 EOF
-# A slow reader: 4 KB every 2 ms.
+# A slow reader: 4 KB every 2 ms (with perl-base alone: select sleeps).
 cat >"$work/slow_reader.pl" <<'EOF'
-use Time::HiRes qw(usleep);
 binmode STDIN; binmode STDOUT;
 my $b;
-while (sysread(STDIN, $b, 4096)) { syswrite(STDOUT, $b); usleep(2000); }
+while (sysread(STDIN, $b, 4096)) { syswrite(STDOUT, $b); select(undef, undef, undef, 0.002); }
 EOF
 
 numbered 1 20000 end >"$work/in20000"
@@ -229,7 +228,10 @@ case_ignored_stop_at_terminal() {
     wait_for_row 13 "Transmit Frequency:" || fail "ignored stop: no prompt"
     kill -TSTP "$(cat "$work/pid")"
     sleep 0.3
-    case "$(ps -o stat= -p "$(cat "$work/pid")")" in T*) fail "ignored stop: the run stopped"; kill -CONT "$(cat "$work/pid")" ;; esac
+    # The state field of /proc/PID/stat: T when stopped.
+    case "$(awk '{ print $3 }' "/proc/$(cat "$work/pid")/stat")" in
+        T*) fail "ignored stop: the run stopped"; kill -CONT "$(cat "$work/pid")" ;;
+    esac
     tm send-keys -t 0 Enter
     expect_terminal_end "ignored stop" 0
 }
