@@ -41,7 +41,9 @@
 #include "console/platform/terminal_renderer.hpp"
 
 // Ending signals (TERM, HUP, INT, QUIT) only note themselves and wake the wait; the main flow ends
-// the run at its next check, between two writes. A handler that wrote the rest of the output
+// the run at its next check, between two writes. It checks at every read of standard input and
+// write of standard output, before every wait and at every present, so a batch meets a check at
+// least once a block of input or output. A handler that wrote the rest of the output
 // itself would run just after an interrupted write returned its count and before that count was
 // added to what was written, and so write that part twice; blocking the signals around each
 // write instead would leave the run deaf to them for as long as a slow or stopped reader holds a
