@@ -122,6 +122,14 @@ KeyEvent translate_input_byte(int byte) {
 
 bool key_waiting(const ConsoleState&) { return platform_key_waiting(); }
 
+bool take_key_event(const ConsoleState& console, KeyEvent& event) {
+    if (console.input_redirected) {
+        event = translate_input_byte(platform_read_input_byte());
+        return true;
+    }
+    return translate_key(platform_read_key(), enhanced_keyboard, event);
+}
+
 KeyEvent next_key_event(const ConsoleState& console) {
     if (console.input_redirected) return translate_input_byte(platform_read_input_byte());
     KeyEvent event;
