@@ -21,7 +21,7 @@
 
 #include "console/numeric_conversion.hpp"
 #include "console/picture_format.hpp"
-#include "tests/big_unsigned.hpp"
+#include "tests/support/big_unsigned.hpp"
 
 namespace {
 
