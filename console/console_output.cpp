@@ -222,7 +222,7 @@ void put_run_on_screen(ConsoleState& console, const std::uint8_t* bytes, std::si
         }
         if (console.cursor_column > console.screen_width) line_end_on_screen(console);
         Cell* cell = row_cells(console, console.cursor_row) + (console.cursor_column - 1);
-        const std::size_t room = static_cast<std::size_t>(console.screen_width - console.cursor_column + 1);
+        const std::size_t room = static_cast<std::size_t>(console.screen_width) + 1 - console.cursor_column;
         const std::size_t end = i + std::min(room, count - i);
         const std::size_t first = i;
         const std::uint8_t attribute = console.text_attribute;
@@ -450,7 +450,7 @@ void draw_bottom_row(ConsoleState& console) {
         Cell* cells = row_cells(console, row);
         const int keys = console.screen_width / key_field_width;
         for (int key = 1; key <= keys; ++key) {
-            Cell* field = cells + (key - 1) * key_field_width;
+            Cell* field = cells + static_cast<std::ptrdiff_t>(key - 1) * key_field_width;
             if (key >= 10) {
                 field[0].character = static_cast<std::uint8_t>('0' + key / 10);
                 field[1].character = static_cast<std::uint8_t>('0' + key % 10);
