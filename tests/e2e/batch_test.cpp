@@ -392,7 +392,7 @@ TEST(Batch, RandomInputNeverHurts) {
                                                        "Cellular Band: B"};
     std::vector<std::thread> threads;
     for (int w = 0; w < workers; ++w) {
-        threads.emplace_back([w, seed, &failures, &ends, &end_marks] {
+        threads.emplace_back([w, &failures, &ends, &end_marks] {
             std::mt19937 engine(seed + static_cast<unsigned>(w));
             auto random = [&engine](unsigned below) { return static_cast<unsigned>(engine() % below); };
             const std::string alphabet("0123456789.+-eEdD&hHoO%!# \t\x08\x1b\x03\x00\xfe\x7f", 33);
@@ -402,15 +402,13 @@ TEST(Batch, RandomInputNeverHurts) {
                 const unsigned kind = random(3);
                 while (input.size() < length) {
                     const unsigned r = random(100);
-                    if (kind == 0) {
+                    if (kind == 0 || (r >= 20 && r < 25)) {
                         input += static_cast<char>(random(256));
                     } else if (r < 8) {
                         input += kind == 1 ? "\r\n" : "\n";
                     } else if (r < 20) {
                         input +=
                             std::to_string(870.0 + static_cast<double>(random(2100)) / 100.0).substr(0, 6);
-                    } else if (r < 25) {
-                        input += static_cast<char>(random(256));
                     } else {
                         input += alphabet[random(static_cast<unsigned>(alphabet.size()))];
                     }
