@@ -99,7 +99,7 @@ std::uint32_t put_digits_backward(char*& end, std::uint32_t n, int count) noexce
         "8081828384858687888990919293949596979899";
     for (; count >= 2; count -= 2, n /= 100) {
         end -= 2;
-        std::memcpy(end, pairs + 2 * (n % 100), 2);
+        std::memcpy(end, pairs + std::size_t{2} * (n % 100), 2);
     }
     if (count == 1) {
         *--end = static_cast<char>('0' + n % 10);

@@ -1,7 +1,8 @@
 // The built program's forms for scripts, run as a script runs them: arguments, standard input
 // from a file, standard output and standard error to files (or to a full device or a pipe
 // without a reader), and the exit status.
-#include <cmath>
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
@@ -248,15 +249,16 @@ std::string without_leading_blanks(std::string_view text) {
 }
 
 // The fields of an answer line against the screen: every single from just below the lowest
-// accepted one to just above the highest, each typed as its shortest exact text, gives on the
+// accepted one to just above the highest, each typed as nine digits that give it back, gives on the
 // answer line what the redirected screen shows after it, and is refused by both or by neither.
 TEST(ScriptForms, AnswerLinesShowWhatTheScreenShows) {
     std::vector<std::string> entries;
-    const float low = std::nextafter(std::nextafter(870.03F, 0.0F), 0.0F);
-    const float high = std::nextafter(std::nextafter(890.0F, 1000.0F), 1000.0F);
-    for (float f = low; f <= high; f = std::nextafter(f, 1000.0F)) {
+    // Positive singles are in the order of their bits.
+    const std::uint32_t low = std::bit_cast<std::uint32_t>(870.03F) - 2;
+    const std::uint32_t high = std::bit_cast<std::uint32_t>(890.0F) + 2;
+    for (std::uint32_t bits = low; bits <= high; ++bits) {
         char text[32];
-        std::snprintf(text, sizeof text, "%.9g", static_cast<double>(f));
+        std::snprintf(text, sizeof text, "%.9g", static_cast<double>(std::bit_cast<float>(bits)));
         entries.emplace_back(text);
     }
     // Halfway between neighbouring singles: the store's rounding, ties to even, decides.
@@ -299,8 +301,8 @@ TEST(ScriptForms, AnswerLinesShowWhatTheScreenShows) {
         ++accepted;
         const std::vector<std::string> after = split(screens[i + 2], "\r\n");
         std::string shown = entry;
-        for (int row = 0; row < 6; ++row) {
-            const std::string& shown_row = after[static_cast<std::size_t>(4 + row)];
+        for (std::size_t row = 0; row < 6; ++row) {
+            const std::string& shown_row = after[4 + row];
             ASSERT_EQ(shown_row.rfind(labels[row], 0), 0U) << shown_row;
             shown += '\t';
             shown += without_leading_blanks(std::string_view(shown_row).substr(labels[row].size()));
