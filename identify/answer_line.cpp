@@ -51,7 +51,7 @@ AnswerTail failure_tail(AnswerKind kind, std::string_view text, char* out) noexc
 
 }  // namespace
 
-std::size_t write_identified_fields(IdentificationState& state, char* out) noexcept {
+std::size_t write_identified_fields(IdentificationState& state, char* out) {
     update_receive_frequency(state);
     char* end = out;
     *end++ = '\t';
@@ -65,8 +65,9 @@ std::size_t write_identified_fields(IdentificationState& state, char* out) noexc
     return static_cast<std::size_t>(end - out);
 }
 
-AnswerTail answer_entry(IdentificationState& state, std::string_view entry, char* out) noexcept {
-    const NumericConversion converted = convert_numeric_text(entry.substr(0, typed_line_capacity));
+AnswerTail answer_entry(IdentificationState& state, std::string_view entry, char* out) {
+    const std::size_t seen = entry.size() < typed_line_capacity ? entry.size() : typed_line_capacity;
+    const NumericConversion converted = convert_numeric_text({entry.data(), seen});
     switch (converted.failure) {
         case NumericFailure::none:
             break;
@@ -89,7 +90,7 @@ AnswerTail answer_entry(IdentificationState& state, std::string_view entry, char
     return {AnswerKind::identified, write_identified_fields(state, out)};
 }
 
-std::size_t write_plan_line(IdentificationState& state, float global_number, char* out) noexcept {
+std::size_t write_plan_line(IdentificationState& state, float global_number, char* out) {
     // The same identification as an entry's, from the raster frequency, which identifies as its
     // own global number.
     state.transmit_frequency = raster_frequency(global_number);

@@ -98,10 +98,10 @@ struct AnswerTail {
 /// Answers one entry as the entry loop would take it when typed, with the same conversion, store,
 /// limits and identification, without a console: writes the tab, the fields or the failure and
 /// the line feed to `out`, which has room for max_answer_tail characters.
-AnswerTail answer_entry(IdentificationState& state, std::string_view entry, char* out) noexcept;
+AnswerTail answer_entry(IdentificationState& state, std::string_view entry, char* out);
 /// The fields of the identified record after its entry, as answer_entry writes them.
-std::size_t write_identified_fields(IdentificationState& state, char* out) noexcept;
+std::size_t write_identified_fields(IdentificationState& state, char* out);
 /// The line of the band plan for a global number from 1 to 666: its raster frequency through the
 /// frequency picture, without blanks, in place of an entry, then its fields as answer_entry writes
 /// them. `out` has room for max_plan_line characters.
-std::size_t write_plan_line(IdentificationState& state, float global_number, char* out) noexcept;
+std::size_t write_plan_line(IdentificationState& state, float global_number, char* out);
