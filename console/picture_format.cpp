@@ -281,17 +281,33 @@ DecimalForm round_decimal_form(const DecimalForm& form, int count) noexcept {
 
 namespace {
 
-// Texts already made, by value and field. A screen, or a run of answer lines, shows the same few
-// hundred values again and again (the raster frequencies and the table positions), and looking one
-// up costs less than making it. The function is pure, so the memo only saves work; it is the
-// unit's own, and the program has one thread.
+// Texts already made, by value and field. A screen, or a run of answer lines, shows the same two
+// thousand or so values again and again (the raster frequencies, the global numbers and the table
+// positions), and looking one up costs less than making it. The function is pure, so the memo only
+// saves work; it is the unit's own, and the program has one thread.
 struct MemoEntry {
     std::uint32_t value_bits = 0;
     std::uint32_t field_key = 0;  ///< places and point of the field; 0: unused (no field is 0, 0, 0)
     FieldText text;
 };
-constexpr std::size_t memo_size = 4096;  // a power of two
-MemoEntry memo[memo_size];
+// Two places for each hash: with one, some of those values would push each other out on every
+// pass. The newest text takes the first place, and the one it held moves to the second.
+struct MemoSet {
+    MemoEntry entries[2];
+};
+constexpr std::size_t memo_sets = 2048;  // a power of two
+MemoSet memo[memo_sets];
+
+// Out of line, so that a text found in the memo is returned without the work of making one.
+[[gnu::noinline]] const FieldText& make_text(MemoSet& set, float value, PictureField field,
+                                             std::uint32_t key) noexcept {
+    set.entries[1] = set.entries[0];
+    MemoEntry& entry = set.entries[0];
+    if (!format_directly(value, field, entry.text)) entry.text = format_through_decimal_form(value, field);
+    entry.value_bits = std::bit_cast<std::uint32_t>(value);
+    entry.field_key = key;
+    return entry.text;
+}
 
 }  // namespace
 
@@ -300,15 +316,12 @@ FieldText format_through_picture(float value, PictureField field) noexcept {
     const std::uint32_t key = 1U << 24 | static_cast<std::uint32_t>(field.integer_places) << 16 |
                               static_cast<std::uint32_t>(field.has_point) << 8 | field.decimal_places;
     // Fibonacci hashing spreads neighbouring floats over the table.
-    constexpr int index_shift = 32 - std::countr_zero(memo_size);
-    MemoEntry& entry = memo[((bits ^ key * 0x9E3779B9U) * 0x9E3779B9U) >> index_shift];
-    if (entry.field_key != key || entry.value_bits != bits) {
-        if (!format_directly(value, field, entry.text))
-            entry.text = format_through_decimal_form(value, field);
-        entry.value_bits = bits;
-        entry.field_key = key;
+    constexpr int index_shift = 32 - std::countr_zero(memo_sets);
+    MemoSet& set = memo[((bits ^ key * 0x9E3779B9U) * 0x9E3779B9U) >> index_shift];
+    for (const MemoEntry& entry : set.entries) {
+        if (entry.field_key == key && entry.value_bits == bits) return entry.text;
     }
-    return entry.text;
+    return make_text(set, value, field, key);
 }
 
 FieldText format_through_decimal_form(float value, PictureField field) noexcept {
