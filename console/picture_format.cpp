@@ -288,25 +288,40 @@ namespace {
 struct MemoEntry {
     std::uint32_t value_bits = 0;
     std::uint32_t field_key = 0;  ///< places and point of the field; 0: unused (no field is 0, 0, 0)
-    FieldText text;
+    std::uint8_t length = 0;      ///< characters of the text
+    char text[23] = {};           ///< the text; a longer one is not kept
 };
 // Two places for each hash: with one, some of those values would push each other out on every
-// pass. The newest text takes the first place, and the one it held moves to the second.
-struct MemoSet {
+// pass. The newest text takes the first place, and the one it held moves to the second. Both lie
+// in one cache line, which a look-up then reads alone.
+struct alignas(64) MemoSet {
     MemoEntry entries[2];
 };
+static_assert(sizeof(MemoSet) == 64);
 constexpr std::size_t memo_sets = 2048;  // a power of two
 MemoSet memo[memo_sets];
 
+FieldText kept_text(const MemoEntry& entry) noexcept {
+    FieldText text;
+    text.length = entry.length;
+    std::memcpy(text.bytes, entry.text, sizeof entry.text);
+    return text;
+}
+
 // Out of line, so that a text found in the memo is returned without the work of making one.
-[[gnu::noinline]] const FieldText& make_text(MemoSet& set, float value, PictureField field,
-                                             std::uint32_t key) noexcept {
-    set.entries[1] = set.entries[0];
-    MemoEntry& entry = set.entries[0];
-    if (!format_directly(value, field, entry.text)) entry.text = format_through_decimal_form(value, field);
-    entry.value_bits = std::bit_cast<std::uint32_t>(value);
-    entry.field_key = key;
-    return entry.text;
+[[gnu::noinline]] FieldText make_text(MemoSet& set, float value, PictureField field,
+                                      std::uint32_t key) noexcept {
+    FieldText text;
+    if (!format_directly(value, field, text)) text = format_through_decimal_form(value, field);
+    if (text.length <= sizeof MemoEntry::text) {
+        set.entries[1] = set.entries[0];
+        MemoEntry& entry = set.entries[0];
+        entry.value_bits = std::bit_cast<std::uint32_t>(value);
+        entry.field_key = key;
+        entry.length = text.length;
+        std::memcpy(entry.text, text.bytes, sizeof entry.text);
+    }
+    return text;
 }
 
 }  // namespace
@@ -319,7 +334,7 @@ FieldText format_through_picture(float value, PictureField field) noexcept {
     constexpr int index_shift = 32 - std::countr_zero(memo_sets);
     MemoSet& set = memo[((bits ^ key * 0x9E3779B9U) * 0x9E3779B9U) >> index_shift];
     for (const MemoEntry& entry : set.entries) {
-        if (entry.field_key == key && entry.value_bits == bits) return entry.text;
+        if (entry.field_key == key && entry.value_bits == bits) return kept_text(entry);
     }
     return make_text(set, value, field, key);
 }
