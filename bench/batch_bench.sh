@@ -5,37 +5,10 @@
 set -euo pipefail
 binary=${1:-build/release/app/tolvenar}
 entries=${2:-1000000}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-# Frequencies spread over the band plan and a little beyond it, with some invalid entries (each
-# followed by the line its wait reads), and an empty line at the end.
-awk -v n="$entries" 'BEGIN {
-    srand(1);
-    for (i = 0; i < n; i++) {
-        r = rand();
-        if (r < 0.05) { print "abc"; print ""; }
-        else if (r < 0.10) { printf "%.3f\n", 860 + rand() * 10; print ""; }
-        else printf "%.4f\n", 870.03 + rand() * 19.96;
-    }
-    print "";
-}' > "$work/in"
-
-seconds() { date +%s.%N; }
-
-# The best of three runs of each, so that a busy moment of the machine does not decide.
-best() {
-    local best_time=""
-    for _ in 1 2 3; do
-        local start end took
-        start=$(seconds)
-        "$@"
-        end=$(seconds)
-        took=$(awk "BEGIN { print $end - $start }")
-        if [ -z "$best_time" ] || awk "BEGIN { exit !($took < $best_time) }"; then best_time=$took; fi
-    done
-    echo "$best_time"
-}
+write_entries "$entries" waits "$work/in"
 
 run_tolvenar() { /usr/bin/time -f '%M' -o "$work/rss" "$binary" < "$work/in" > "$work/out"; }
 run_cat() { cat "$work/out" > "$work/copy"; }

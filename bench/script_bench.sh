@@ -7,41 +7,18 @@ set -euo pipefail
 binary=${1:-build/release/app/tolvenar}
 entries=${2:-1000000}
 peer=${3:-../shared/bench/peer-plan.awk}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-# Frequencies spread over the band plan, with 5% text and 5% below the band.
-awk -v n="$entries" 'BEGIN {
-    srand(1);
-    for (i = 0; i < n; i++) {
-        r = rand();
-        if (r < 0.05) print "abc";
-        else if (r < 0.10) printf "%.3f\n", 860 + rand() * 10;
-        else printf "%.4f\n", 870.03 + rand() * 19.96;
-    }
-}' > "$work/in"
+write_entries "$entries" lines "$work/in"
 
-seconds() { date +%s.%N; }
-
-# The best of three runs, so that a busy moment of the machine does not decide; the peak resident
-# size of the best run.
-best() {
+# One run of a program on the entries (NAME, command), its peak resident size kept for the best.
+timed() {
     local name=$1
     shift
-    local best_time=""
-    for _ in 1 2 3; do
-        local start end took
-        start=$(seconds)
-        /usr/bin/time -f '%M' -o "$work/rss" "$@" < "$work/in" > "$work/out.$name" || true
-        end=$(seconds)
-        took=$(awk "BEGIN { print $end - $start }")
-        if [ -z "$best_time" ] || awk "BEGIN { exit !($took < $best_time) }"; then
-            best_time=$took
-            cp "$work/rss" "$work/rss.$name"
-        fi
-    done
-    echo "$best_time"
+    /usr/bin/time -f '%M' -o "$work/rss" "$@" < "$work/in" > "$work/out.$name" || true
 }
+kept_best() { cp "$work/rss" "$work/rss.$2"; }
 
 report() {
     local name=$1 took=$2
@@ -50,12 +27,12 @@ report() {
         "$(awk "BEGIN { print $took / $tolvenar_time }")"
 }
 
-tolvenar_time=$(best tolvenar "$binary" -)
+tolvenar_time=$(best timed tolvenar "$binary" -)
 echo "entries:     $entries ($(stat -c %s "$work/in") bytes in, $(stat -c %s "$work/out.tolvenar") bytes out)"
 report tolvenar "$tolvenar_time"
 for awk_program in mawk gawk; do
     if command -v "$awk_program" > /dev/null; then
-        report "$awk_program" "$(best "$awk_program" "$awk_program" -f "$peer")"
+        report "$awk_program" "$(best timed "$awk_program" "$awk_program" -f "$peer")"
     else
         echo "$awk_program: not installed"
     fi

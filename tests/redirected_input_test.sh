@@ -3,15 +3,9 @@
 # a carriage return, CR LF as it is), and the file's offset put back so that the next command
 # reads on from the line after the last one taken. Also standard output into a closed pipe.
 # Usage: redirected_input_test.sh RENDER_DRIVER
-set -u
+# shellcheck source=tests/harness.sh
+. "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 driver=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 # input bytes | line ends to take | what the driver delivers | what is left for the next reader
 cases=(
@@ -89,8 +83,4 @@ if command -v strace >/dev/null && strace -o /dev/null true 2>/dev/null; then
     echo "system calls for 25000 lines: $reads reads, $writes writes"
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failed"
-    exit 1
-fi
-echo "redirected input test: all cases passed"
+finish "redirected input test: all cases passed"

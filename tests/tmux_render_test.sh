@@ -2,38 +2,13 @@
 # The platform layer on a real terminal: the driver's grid as tmux shows it, cell for cell, and the
 # terminal as it was found after every end (normal, SIGTERM, a stop and a resize on the way).
 # Usage: tmux_render_test.sh RENDER_DRIVER. Exit 77 (skipped) without tmux.
-set -u
+# shellcheck source=tests/harness.sh
+. "$(dirname "${BASH_SOURCE[0]}")/harness.sh"
 driver=$1
-command -v tmux >/dev/null || { echo "tmux not found: skipped"; exit 77; }
+require_tmux
 
 export LC_ALL=C.UTF-8
-work=$(mktemp -d)
-socket="tolvenar-render-$$"
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() {
-    # The server leaves its socket behind when it is killed.
-    local socket_path
-    socket_path=$(tm display-message -p '#{socket_path}' 2>/dev/null)
-    tm kill-server 2>/dev/null
-    [ -n "$socket_path" ] && rm -f "$socket_path"
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-# Waits up to five seconds for a command to succeed.
-wait_for() {
-    for _ in $(seq 100); do
-        "$@" && return 0
-        sleep 0.05
-    done
-    return 1
-}
+private_server render
 
 capture() { tm capture-pane -p -t "$1" | sed 's/ *$//'; }
 # The expected rows, trailing blanks cut, in a terminal of ROWS x COLUMNS: the driver's cursor on
@@ -217,8 +192,4 @@ check_given_back tail 0
 [ "$(cat "$work/tail/key")" = "97 30" ] || fail "tail: a read as $(cat "$work/tail/key")"
 [ -z "$(cat "$work/tail/leftover")" ] || fail "tail: '$(cat "$work/tail/leftover")' left in the input"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failed"
-    exit 1
-fi
-echo "tmux render test: all scenarios passed"
+finish "tmux render test: all scenarios passed"

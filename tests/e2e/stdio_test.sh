@@ -8,22 +8,9 @@
 # break in the sequence of echoed entries. Cases at a terminal run in tmux on a private server
 # and compare `stty -g` before and after. Every wait is bounded.
 # Usage: stdio_test.sh TOLVENAR
-set -u
+# shellcheck source=tests/harness.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../harness.sh"
 bin=$1
-work=$(mktemp -d)
-socket_base="tolvenar-stdio-$$"
-sockets=()
-cleanup() {
-    for s in "${sockets[@]}"; do tmux -L "$s" kill-server 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 # numbered FROM TO [end]: entries 870.03!FROM to 870.03!TO, and the empty entry that ends a run.
 numbered() {
@@ -47,10 +34,6 @@ expect_entries_from_one() {  # name, output
     got=$(entries_in "$2" | sed '$d' | tr '\n' ' ')
     [ "$got" = "$(seq 1 "$(entries_in "$2" | sed '$d' | wc -l)" | tr '\n' ' ')" ] ||
         fail "$1: entries repeated or missing: $(entries_in "$2" | sort -n | uniq -d | head -3 | tr '\n' ' ')"
-}
-
-expect_status() {  # name, got, wanted
-    [ "$2" = "$3" ] || fail "$1: exit status $2, expected $3"
 }
 
 expect_stderr() {  # name, file, text
@@ -169,47 +152,17 @@ case_closed_descriptors() {
 }
 
 # At a terminal: tmux, a fresh private server for each case.
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
-screen() { tm capture-pane -p -t 0; }
-row() { screen | sed -n "${1}p"; }
-wait_for_row() {  # row, text it starts with; up to 3 s
-    local _
-    for _ in $(seq 60); do
-        case "$(row "$1")" in "$2"*) return 0 ;; esac
-        sleep 0.05
-    done
-    return 1
-}
-# Runs a shell command in a fresh 80x25 pane, between two readings of the terminal's mode.
-at_terminal() {  # name, command
-    socket="$socket_base-${#sockets[@]}"
-    sockets+=("$socket")
-    rm -f "$work/status" "$work/mode.before" "$work/mode.after" "$work/pid"
-    cat >"$work/run.sh" <<EOS
-stty -g > "$work/mode.before"
-$2
-echo "\$?" > "$work/status"
-stty -g > "$work/mode.after"
-EOS
-    tm new-session -d -x 80 -y 25 "bash $work/run.sh; sleep 60"
-}
-# Waits for the end (up to 5 s), then checks the status and that the terminal's mode is as found.
-expect_terminal_end() {  # name, status
-    local _
-    for _ in $(seq 100); do
-        [ -s "$work/mode.after" ] && break
-        sleep 0.05
-    done
-    [ -s "$work/mode.after" ] || { fail "$1: did not end"; return; }
-    expect_status "$1" "$(cat "$work/status")" "$2"
-    cmp -s "$work/mode.before" "$work/mode.after" || fail "$1: terminal mode not restored"
+wait_for_row() { poll 60 row_starts "$@"; }  # row, text it starts with; up to 3 s
+at_terminal() {  # name, command; in an 80x25 pane
+    rm -f "$work/pid"
+    start_pane stdio 25 "$2"
 }
 
 # 6, at a terminal: the closed descriptor is not taken by the terminal, so nothing is drawn on it
 # and the keyboard is not read as a file.
 case_closed_output_at_terminal() {
     at_terminal "closed output at a terminal" "echo text before the run; \"$bin\" <\"$work/in6\" >&- 2>\"$work/err\""
-    expect_terminal_end "closed output at a terminal" 1
+    expect_end "closed output at a terminal" 1
     expect_stderr "closed output at a terminal" "$work/err" "tolvenar: standard output: Bad file descriptor"
     [ "$(row 1)" = "text before the run" ] || fail "closed output at a terminal: row 1 is '$(row 1)'"
     screen | grep -q Cellular && fail "closed output at a terminal: the screen was drawn on the terminal"
@@ -217,7 +170,7 @@ case_closed_output_at_terminal() {
 
 case_closed_input_at_terminal() {
     at_terminal "closed input at a terminal" "\"$bin\" <&-"
-    expect_terminal_end "closed input at a terminal" 0
+    expect_end "closed input at a terminal" 0
     screen | grep -q "Input past end of file" || fail "closed input at a terminal: no end of input shown"
 }
 
@@ -233,7 +186,7 @@ case_ignored_stop_at_terminal() {
         T*) fail "ignored stop: the run stopped"; kill -CONT "$(cat "$work/pid")" ;;
     esac
     tm send-keys -t 0 Enter
-    expect_terminal_end "ignored stop" 0
+    expect_end "ignored stop" 0
 }
 
 # 7. Pasted text followed by a sequence that is no key is shown at once, with no further key.
@@ -254,7 +207,7 @@ case_paste_then_discarded_sequence() {
         sleep 0.1
     done
     tm send-keys -t 0 C-u Enter
-    expect_terminal_end "paste" 0
+    expect_end "paste" 0
 }
 
 # 8. No controlling terminal: standard input and output that are the terminal are used instead.
@@ -264,7 +217,7 @@ case_no_controlling_terminal() {
     tm send-keys -t 0 "870.04" Enter
     wait_for_row 6 "     Cellular Band: A" || fail "setsid: no result shown"
     tm send-keys -t 0 Enter
-    expect_terminal_end "setsid" 0
+    expect_end "setsid" 0
 }
 
 plain_cases=(signal_during_slow_write closed_output_pipe nonblocking_input nonblocking_output
@@ -276,14 +229,9 @@ for c in "${plain_cases[@]}"; do "case_$c"; done
 if command -v tmux >/dev/null; then
     for c in "${terminal_cases[@]}"; do
         "case_$c"
-        tm kill-server 2>/dev/null
     done
 else
     echo "skip: tmux missing, the cases at a terminal were not run"
 fi
 
-if [ "$failures" -gt 0 ]; then
-    echo "$failures failed"
-    exit 1
-fi
-echo "standard input and output: all cases passed"
+finish "standard input and output: all cases passed"

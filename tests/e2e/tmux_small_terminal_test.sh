@@ -2,44 +2,20 @@
 # The program on a terminal lower than its 25-row screen: tmux runs it in an 80x12 window on a
 # private server. The prompt and what is typed there must stay in view; the screen's bottom row
 # stays on the terminal's last row.
-set -u
+# shellcheck source=tests/harness.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../harness.sh"
 binary=$1
-command -v tmux >/dev/null || { echo "tmux missing"; exit 77; }
-
-work=$(mktemp -d)
-socket="tolvenar-small-$$"
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
-cleanup() { tm kill-server 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+require_tmux
 
 start() {  # rows of the window
-    tm kill-server 2>/dev/null
-    rm -f "$work"/*
-    cat > "$work/run.sh" <<EOS
-stty -g > "$work/mode.before"
-"$binary"
-echo "\$?" > "$work/status"
-stty -g > "$work/mode.after"
-EOS
-    tm new-session -d -x 80 -y "$1" "sh $work/run.sh; sleep 60"
+    start_pane small "$1" "\"$binary\""
     tm set-option -g escape-time 10
 }
 
 screen() { tm capture-pane -p -t 0 | sed 's/ *$//'; }
-row() { screen | sed -n "${1}p"; }
 cursor() { tm display-message -p -t 0 '#{cursor_y} #{cursor_x} #{cursor_flag}'; }
 
-# Waits until row N reads the text exactly (up to 5 s).
-wait_for_row() {
-    for _ in $(seq 100); do
-        [ "$(row "$1")" = "$2" ] && return 0
-        sleep 0.05
-    done
-    return 1
-}
+wait_for_row() { wait_for row_is "$@"; }  # row, the text it reads exactly; up to 5 s
 
 expect_screen() {  # name, then the 12 expected rows
     local name=$1; shift
@@ -84,9 +60,7 @@ wait_for_row 10 "Transmit Frequency:" || fail "after the wait: row 10 is '$(row 
 expect_screen "after the wait" "Marrowdene" "" "${values[@]}" "Transmit Frequency:" "" ""
 [ "$(cursor)" = "9 20 1" ] || fail "after the wait: cursor at $(cursor)"
 tm send-keys -t 0 Enter
-for _ in $(seq 100); do [ -s "$work/mode.after" ] && break; sleep 0.05; done
-[ "$(cat "$work/status" 2>/dev/null)" = 0 ] || fail "end: exit status '$(cat "$work/status" 2>/dev/null)'"
-cmp -s "$work/mode.before" "$work/mode.after" || fail "end: terminal mode not restored"
+expect_end "end" 0
 
 # Made smaller at the prompt and larger again: the prompt stays in view, then all is shown.
 start 25
@@ -102,11 +76,7 @@ wait_for_row 13 "Transmit Frequency: 885" || fail "resize: row 13 is '$(row 13)'
 tm send-keys -t 0 Enter
 wait_for_row 6 "     Cellular Band: B" || fail "resize: no result for 885"
 tm send-keys -t 0 Enter
-for _ in $(seq 100); do [ -s "$work/mode.after" ] && break; sleep 0.05; done
+wait_for test -s "$work/mode.after"
 [ "$(cat "$work/status" 2>/dev/null)" = 0 ] || fail "resize: exit status '$(cat "$work/status" 2>/dev/null)'"
 
-if [ "$failures" -gt 0 ]; then
-    echo "$failures failed"
-    exit 1
-fi
-echo "tmux small terminal checks passed"
+finish "tmux small terminal checks passed"

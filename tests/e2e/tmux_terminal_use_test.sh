@@ -4,65 +4,19 @@
 # act on it as on any command), only the modes drawing needs when only standard input is, and
 # the keyboard otherwise. Also Ctrl+L, which repaints the whole terminal from the screen.
 # Usage: tmux_terminal_use_test.sh TOLVENAR
-set -u
+# shellcheck source=tests/harness.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../harness.sh"
 bin=$1
-command -v tmux >/dev/null || { echo "tmux missing"; exit 77; }
-work=$(mktemp -d)
-socket_base="tolvenar-terminal-use-$$"
-sockets=()
-cleanup() {
-    for s in "${sockets[@]}"; do tmux -L "$s" kill-server 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+require_tmux
 
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
-
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
-screen() { tm capture-pane -p -t 0; }
-row() { screen | sed -n "${1}p"; }
 pane_tty() { tm display-message -p -t 0 '#{pane_tty}'; }
-wait_for_row() {  # row, text it starts with; up to 3 s
-    local _
-    for _ in $(seq 60); do
-        case "$(row "$1")" in "$2"*) return 0 ;; esac
-        sleep 0.05
-    done
-    return 1
-}
+wait_for_row() { poll 60 row_starts "$@"; }  # row, text it starts with; up to 3 s
 
-# Runs a shell command in a fresh 80x25 pane, between two readings of the terminal's mode.
+# Runs a shell command in a fresh 80x25 pane. The shell outlives a Ctrl+C that ends the run (a
+# trap, unlike an ignored signal, is not passed on to the run), so that it can record the status.
 at_terminal() {  # command
-    socket="$socket_base-${#sockets[@]}"
-    sockets+=("$socket")
-    rm -f "$work/status" "$work/mode.before" "$work/mode.after"
-    # The shell outlives a Ctrl+C that ends the run (a trap, unlike an ignored signal, is not
-    # passed on to the run), so that it can record the status.
-    cat >"$work/run.sh" <<EOS
-trap : INT
-stty -g > "$work/mode.before"
-$1
-echo "\$?" > "$work/status"
-stty -g > "$work/mode.after"
-EOS
-    tm new-session -d -x 80 -y 25 "bash $work/run.sh; sleep 60"
+    start_pane terminal-use 25 "trap : INT; $1"
     sleep 0.3
-}
-
-# Waits for the end (up to 5 s), then checks the status and that the terminal's mode is as found.
-expect_end() {  # name, status
-    local _
-    for _ in $(seq 100); do
-        [ -s "$work/mode.after" ] && break
-        sleep 0.05
-    done
-    [ -s "$work/mode.after" ] || { fail "$1: did not end"; return; }
-    [ "$(cat "$work/status")" = "$2" ] || fail "$1: exit status $(cat "$work/status"), expected $2"
-    cmp -s "$work/mode.before" "$work/mode.after" || fail "$1: terminal mode not restored"
 }
 
 # The terminal's local modes while the run holds it, from outside.
@@ -134,8 +88,4 @@ expected=$(printf '%s\n' "${fresh[@]:0:12}" "Transmit Frequency: 870"; for _ in 
 tm send-keys -t 0 C-u Enter
 expect_end "repaint" 0
 
-if [ "$failures" -gt 0 ]; then
-    echo "$failures failed"
-    exit 1
-fi
-echo "terminal use checks passed"
+finish "terminal use checks passed"
