@@ -106,6 +106,8 @@ constexpr KeyCase no_key_cases[] = {
     {"Ctrl+Break, a control event instead", {true, 0x03, 0x46, 0, ctrl | grey}, {}},
     {"Ctrl+5, which types nothing", {true, 0x35, 0x06, 0, ctrl}, {}},
     {"low surrogate", {true, 0, 0, char16_t{0xDE00}, 0}, {}},
+    {"Alt+keypad 1, a digit of a code", {true, 0x23, 0x4F, 0, alt}, {}},
+    {"Alt+keypad 8 with NumLock on", {true, 0x68, 0x48, 0, alt | num_lock}, {}},
 };
 
 TEST(ConsoleKeys, RecordsThatAreNoKeyGiveNone) {

@@ -67,6 +67,8 @@ bool console_key_to_pc(const ConsoleKeyRecord& record, PcKey& key) {
 
     NamedKey named{};
     if (named_of(record.virtual_key, named)) {
+        // With Alt held, the keypad's keys are digits of a character code being typed.
+        if (alt && !grey && named < NamedKey::del) return false;
         key = named_key(named, modifiers);
         // The grey cursor and editing keys mark their character code with E0h, but for Alt.
         if (grey && !alt && key.char_code == 0 && named <= NamedKey::del) key.char_code = 0xE0;

@@ -47,7 +47,7 @@ inline constexpr std::uint16_t vk_f12 = 0x7B;
 }  // namespace console_key
 
 /// The PC key of a key record; false for records that are no key of their own: key releases
-/// (but for the one that ends an Alt+keypad entry), Shift, Ctrl and Alt alone, the lock keys,
-/// Ctrl with a key that types nothing, and Ctrl+Break, which the console sends as a control event
-/// instead.
+/// (but for the one that ends an Alt+keypad entry), the keypad's digits typed with Alt, Shift,
+/// Ctrl and Alt alone, the lock keys, Ctrl with a key that types nothing, and Ctrl+Break, which
+/// the console sends as a control event instead.
 bool console_key_to_pc(const ConsoleKeyRecord& record, PcKey& key);

@@ -4,8 +4,9 @@
 // kept in memory only and never shown.
 //
 // What is changed for the run, and given back at every end as it was found:
-//   the keyboard's input mode   no line input, echo, processed input (Ctrl+C), mouse or window
-//                               events
+//   the keyboard's input mode   no line input, echo, processed input (Ctrl+C), mouse events or
+//                               terminal sequences; window events on, to wake the wait for a
+//                               key when the window changes
 //   the screen's output mode    processed output on, so that a bell sounds instead of showing
 //   the cursor's size and       an underline in overwrite mode, half a cell in insert mode,
 //   visibility                  hidden otherwise
@@ -425,7 +426,6 @@ void end_run() {
     if (!platform.started || platform.ended) return;
     platform.ended = true;
     if (have_screen() && (platform.touched || platform.shown_once)) present(true);
-    if (have_keyboard()) FlushConsoleInputBuffer(platform.keyboard);
     give_back_console();
     flush_output();
     put_back_input_offset();
@@ -452,7 +452,9 @@ BOOL WINAPI on_control_event(DWORD event) {
         flush_output_locked();
         put_back_input_offset();
     }
-    ExitProcess(ended_by_console_status);
+    // Not ExitProcess: its clean-up would wait for locks the stopped thread may hold.
+    TerminateProcess(GetCurrentProcess(), ended_by_console_status);
+    return TRUE;
 }
 
 }  // namespace
@@ -509,7 +511,9 @@ PlatformFacts platform_start() {
         }
     }
     if (have_keyboard()) {
-        const DWORD raw = (platform.found_input_mode & ENABLE_QUICK_EDIT_MODE) | ENABLE_EXTENDED_FLAGS;
+        // Window events only wake the wait for a key, so that a resized window is drawn again.
+        const DWORD raw =
+            (platform.found_input_mode & ENABLE_QUICK_EDIT_MODE) | ENABLE_EXTENDED_FLAGS | ENABLE_WINDOW_INPUT;
         platform.input_mode_taken = SetConsoleMode(platform.keyboard, raw) != 0;
     }
     if (have_screen()) {
@@ -590,6 +594,7 @@ PcKey platform_read_key() {
 
 void platform_discard_keys() {
     if (have_keyboard()) FlushConsoleInputBuffer(platform.keyboard);
+    take_break();
     platform.key_count = 0;
     platform.key_head = 0;
 }
