@@ -422,6 +422,15 @@ bool take_break() {
     return true;
 }
 
+// A break from the control handler joins the keys behind those typed before it, as the PC's
+// break key puts its key at the end of the keyboard's buffer. A full queue gives up its last key.
+void queue_break() {
+    if (!take_break()) return;
+    take_waiting_records();
+    if (platform.key_count == key_queue_capacity) --platform.key_count;
+    push_key(PcKey{0, 0});
+}
+
 void end_run() {
     if (!platform.started || platform.ended) return;
     platform.ended = true;
@@ -432,6 +441,8 @@ void end_run() {
 }
 
 BOOL WINAPI on_control_event(DWORD event) {
+    // Ctrl+C comes as a key while the keyboard is read, but a console in a Unix terminal (wine's)
+    // may send it as this event still: it is the break key then too.
     if (event == CTRL_BREAK_EVENT || event == CTRL_C_EVENT) {
         if (!platform.input_redirected) {
             // The break key, read in turn by the one who waits for keys.
@@ -572,7 +583,7 @@ bool platform_key_waiting() {
 
 PcKey platform_read_key() {
     for (;;) {
-        if (take_break()) return PcKey{0, 0};
+        queue_break();
         if (platform.key_count > 0) {
             const PcKey key = platform.keys[platform.key_head];
             platform.key_head = (platform.key_head + 1) % key_queue_capacity;
