@@ -208,8 +208,11 @@ void give_back_console() {
     ExitProcess(status);
 }
 
-// A reader that has gone: the pipe is closed, or being closed.
-bool reader_gone(DWORD error) { return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA; }
+// A reader that has gone: the pipe is closed, or being closed. Wine reports a Unix pipe with no
+// reader as one not connected.
+bool reader_gone(DWORD error) {
+    return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
+}
 
 // Writes the buffer. `out_start` follows what is written, so that the control handler writes only
 // what is still owed. The caller holds the console lock.
