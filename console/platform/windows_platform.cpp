@@ -28,6 +28,7 @@
 #include <iterator>
 
 #include "console/platform/console_keys.hpp"
+#include "console/platform/console_screen.hpp"
 #include "console/platform/cp437.hpp"
 #include "console/platform/platform.hpp"
 #include "console/platform/redirected_input.hpp"
@@ -61,25 +62,24 @@ struct WindowsPlatform {
     HANDLE output = INVALID_HANDLE_VALUE;    ///< standard output
     HANDLE screen = INVALID_HANDLE_VALUE;    ///< the console's screen buffer, or none
     HANDLE keyboard = INVALID_HANDLE_VALUE;  ///< the console's input, when standard input is it
-    bool screen_opened = false;              ///< `screen` was opened here and is closed at the end
     DWORD found_input_mode = 0;              ///< the keyboard's mode as found
     DWORD found_output_mode = 0;             ///< the screen's mode as found
     CONSOLE_CURSOR_INFO found_cursor{};      ///< the screen's cursor as found
-    bool input_mode_taken = false;
-    bool output_mode_taken = false;
-    bool cursor_taken = false;
+    bool input_mode_taken = false;   ///< the keyboard's mode is ours, to be given back
+    bool output_mode_taken = false;  ///< the screen's mode is ours, to be given back
+    bool cursor_taken = false;       ///< the cursor's size and visibility are ours
 
     HANDLE main_thread = nullptr;  ///< stopped by the control handler before it ends the run
     CRITICAL_SECTION console_lock; ///< held around every write to the screen and to standard output
-    HANDLE break_event = nullptr;  ///< set by the control handler at Ctrl+Break
-    std::atomic<bool> break_pending{false};
+    HANDLE break_event = nullptr;  ///< set by the control handler at Ctrl+Break, to end a wait
+    std::atomic<bool> break_pending{false};  ///< a break came that is not yet among the keys
 
     char out[output_capacity];            ///< standard output not yet written; its length is platform_output's
     volatile std::size_t out_start = 0;   ///< how much of `out` a flush has written so far
 
     unsigned char in[input_capacity];  ///< the block of standard input being delivered
-    std::size_t in_length = 0;
-    std::size_t in_position = 0;
+    std::size_t in_length = 0;         ///< bytes in `in`
+    std::size_t in_position = 0;       ///< the next of them to deliver
     bool input_read = false;                 ///< standard input has been read from
     bool input_seekable = false;             ///< standard input is a file
     LONGLONG in_start = 0;                   ///< its offset at start
@@ -87,13 +87,13 @@ struct WindowsPlatform {
     volatile bool last_was_cr = false;       ///< the last byte delivered was a carriage return
 
     PcKey keys[key_queue_capacity];  ///< keys read from the console, not yet taken
-    std::size_t key_head = 0;
-    std::size_t key_count = 0;
+    std::size_t key_head = 0;        ///< where the first of them is in `keys`
+    std::size_t key_count = 0;       ///< how many there are
 
     ScreenView screen_view{nullptr};  ///< the grid the screen shows
-    std::uint8_t cursor_row = 1;
+    std::uint8_t cursor_row = 1;      ///< where the grid's cursor is, 1-based
     std::uint8_t cursor_column = 1;
-    CursorShape cursor_shape = CursorShape::hidden;
+    CursorShape cursor_shape = CursorShape::hidden;  ///< how it is to be shown
     bool touched = false;       ///< the grid changed since the screen was last brought up to date
     bool shown_once = false;    ///< the screen has been brought up to date in this run
     unsigned touches = 0;       ///< touches since the clock was last read
@@ -104,9 +104,8 @@ struct WindowsPlatform {
     // (a resize, a scroll) makes the next update draw everything again.
     SMALL_RECT window{0, 0, -1, -1};
     std::uint16_t view_top = 1;  ///< on a window lower than the grid, the grid row on its first row
-    bool shown_valid[max_screen_height] = {};
-    Cell shown[max_screen_height][max_screen_width];
-    COORD shown_cursor{-1, -1};
+    ConsoleShown shown;            ///< what each row of the window shows
+    COORD shown_cursor{-1, -1};    ///< where the console's cursor was put
     int shown_cursor_percent = -1;  ///< 0 hidden, else the size set; -1 not known
     CHAR_INFO cells[max_screen_height * max_screen_width];  ///< the rows of one write
 };
@@ -282,36 +281,21 @@ void blank_window(const SMALL_RECT& window) {
     }
 }
 
-// The grid row differs from what window row `at` shows.
-bool row_changed(std::uint16_t row, std::uint16_t at) {
-    if (!platform.shown_valid[at - 1]) return true;
-    const Cell* cells = &platform.screen_view.at(row, 1);
-    const Cell* shown = platform.shown[at - 1];
-    for (std::uint8_t c = 0; c < platform.screen_view.width; ++c) {
-        if (cells[c].character != shown[c].character || cells[c].attribute != shown[c].attribute) return true;
-    }
-    return false;
-}
-
-// Draws the grid rows first..last, which window rows from `at` show one below the other, in one
-// write.
-void draw_rows(std::uint16_t first, std::uint16_t last, std::uint16_t at, SHORT columns) {
+// Draws the grid rows of a run in one write.
+void draw_rows(const RowRun& run, SHORT columns) {
     const ScreenView& view = platform.screen_view;
     const auto width = static_cast<SHORT>(std::min<int>(view.width, columns));
     CHAR_INFO* into = platform.cells;
-    for (std::uint16_t row = first; row <= last; ++row) {
+    for (std::uint16_t row = run.first; row <= run.last; ++row) {
         const Cell* cells = &view.at(row, 1);
         for (SHORT c = 0; c < width; ++c) {
             into->Char.UnicodeChar = static_cast<WCHAR>(cp437_code_point(cells[c].character));
             into->Attributes = cells[c].attribute;  // the PC's attribute bits are the console's
             ++into;
         }
-        const std::uint16_t shown_at = static_cast<std::uint16_t>(at + (row - first));
-        std::copy(cells, cells + view.width, platform.shown[shown_at - 1]);
-        platform.shown_valid[shown_at - 1] = true;
     }
-    const auto rows = static_cast<SHORT>(last - first + 1);
-    const auto top = static_cast<SHORT>(platform.window.Top + at - 1);
+    const auto rows = static_cast<SHORT>(run.last - run.first + 1);
+    const auto top = static_cast<SHORT>(platform.window.Top + run.window_row - 1);
     SMALL_RECT region{platform.window.Left, top, static_cast<SHORT>(platform.window.Left + width - 1),
                       static_cast<SHORT>(top + rows - 1)};
     WriteConsoleOutputW(platform.screen, platform.cells, COORD{width, rows}, COORD{0, 0}, &region);
@@ -324,7 +308,7 @@ void present_locked(bool place_cursor) {
     if (!same_rect(window, platform.window)) {
         platform.window = window;
         blank_window(window);
-        std::fill(std::begin(platform.shown_valid), std::end(platform.shown_valid), false);
+        console_shown_reset(platform.shown);
         platform.shown_cursor = COORD{-1, -1};
     }
     const auto window_rows = static_cast<std::uint16_t>(window.Bottom - window.Top + 1);
@@ -332,29 +316,18 @@ void present_locked(bool place_cursor) {
     const std::uint16_t cursor_row = std::clamp<std::uint16_t>(platform.cursor_row, 1, view.height);
     const std::uint16_t view_top = view_top_for(platform.view_top, cursor_row, view.height, window_rows);
     platform.view_top = view_top;
-    auto row_at = [&](std::uint16_t row) { return terminal_row_of(row, view.height, window_rows, view_top); };
 
     // Only the rows that changed are written; neighbouring ones go in one write.
-    std::uint16_t row = 1;
-    while (row <= view.height) {
-        const std::uint16_t at = row_at(row);
-        if (at == 0 || !row_changed(row, at)) {
-            ++row;
-            continue;
-        }
-        std::uint16_t last = row;
-        while (last < view.height && row_at(static_cast<std::uint16_t>(last + 1)) == at + (last - row) + 1 &&
-               row_changed(static_cast<std::uint16_t>(last + 1), static_cast<std::uint16_t>(at + (last - row) + 1))) {
-            ++last;
-        }
-        draw_rows(row, last, at, window_columns);
-        row = static_cast<std::uint16_t>(last + 1);
+    RowRun run;
+    for (std::uint16_t from = 1; next_changed_run(platform.shown, view, view_top, window_rows, from, run);
+         from = static_cast<std::uint16_t>(run.last + 1)) {
+        draw_rows(run, window_columns);
     }
 
     const int percent = platform.cursor_shape == CursorShape::hidden      ? 0
                         : platform.cursor_shape == CursorShape::underline ? static_cast<int>(underline_percent)
                                                                           : static_cast<int>(half_cell_percent);
-    const std::uint16_t cursor_at = row_at(cursor_row);
+    const std::uint16_t cursor_at = terminal_row_of(cursor_row, view.height, window_rows, view_top);
     if ((percent != 0 || place_cursor) && cursor_at != 0) {
         const int column = std::min<int>(std::min<int>(platform.cursor_column, view.width), window_columns);
         const COORD to{static_cast<SHORT>(window.Left + column - 1), static_cast<SHORT>(window.Top + cursor_at - 1)};
@@ -500,7 +473,6 @@ PlatformFacts platform_start() {
                                     nullptr, OPEN_EXISTING, 0, nullptr);
         if (is_console(screen, mode)) {
             platform.screen = screen;
-            platform.screen_opened = true;
             platform.found_output_mode = mode;
         } else if (screen != INVALID_HANDLE_VALUE) {
             CloseHandle(screen);
