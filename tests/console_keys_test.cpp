@@ -51,6 +51,8 @@ constexpr KeyCase key_cases[] = {
     {"grey Enter", {true, 0x0D, 0x1C, 13, grey}, {13, 0xE0}},
     {"grey slash", {true, 0x6F, 0x35, u'/', grey}, {'/', 0xE0}},
     {"Esc", {true, 0x1B, 0x01, 27, 0}, {27, 0x01}},
+    {"Esc typing nothing", {true, 0x1B, 0x01, 0, 0}, {27, 0x01}},
+    {"Alt+Esc typing nothing", {true, 0x1B, 0x01, 0, alt}, {0, 0x01}},
     {"Backspace", {true, 0x08, 0x0E, 8, 0}, {8, 0x0E}},
     {"Ctrl+Backspace", {true, 0x08, 0x0E, 127, ctrl}, {127, 0x0E}},
     {"Tab", {true, 0x09, 0x0F, 9, 0}, {9, 0x0F}},

@@ -42,7 +42,9 @@ PcKey beyond_ascii(char16_t character) {
 }  // namespace
 
 bool console_key_to_pc(const ConsoleKeyRecord& record, PcKey& key) {
-    const char16_t c = record.character;
+    // Esc types its own character, also where a console gives it typing nothing (wine's, in a
+    // terminal).
+    const char16_t c = record.character == 0 && record.virtual_key == vk_escape ? char16_t{27} : record.character;
     // A low surrogate ends a character outside the basic plane, whose high one already gave
     // the key that no code page 437 byte shows.
     if (c >= 0xDC00 && c <= 0xDFFF) return false;

@@ -75,7 +75,8 @@ fresh=("Non-Wireline Cellular Telephone" "Network Identification Utility" "Empty
        "     Global Number:   0" "       Cell Number:   0" "    Channel Number:   0" "")
 
 # The fresh screen and the cursor after the prompt; one entry and its result; an invalid entry,
-# its wait and the fresh screen after it; Ctrl+C, "*Break*", and any key ends with status 0.
+# its wait and the fresh screen after it; editing keys; Ctrl+C, "*Break*", and any key ends
+# with status 0.
 start "session"
 expect_screen "fresh start" "${fresh[@]}" "Transmit Frequency:"
 [ "$(cursor)" = "12 20" ] || fail "fresh start: cursor at $(cursor), expected row 13 column 21"
@@ -93,6 +94,17 @@ wait_for_row 14 "Invalid Data. Press <ENTER>" || fail "invalid entry: no refusal
 tm send-keys -t 0 "x" Enter
 wait_for_row 6 "     Cellular Band:" && sleep 0.3
 expect_screen "after the wait" "${fresh[@]}" "Transmit Frequency:"
+
+# Editing keys through wine's console: Left and Ins put a 0 into "87.04"; Esc erases the line.
+tm send-keys -t 0 "87.04" Left Left Left IC "0"
+wait_for_row 13 "Transmit Frequency: 870.04" || fail "editing: row 13 is '$(row 13)'"
+tm send-keys -t 0 Enter
+wait_for_row 6 "     Cellular Band: A" || fail "editing: no result"
+tm send-keys -t 0 "123"
+wait_for_row 13 "Transmit Frequency: 123" || fail "Esc: 123 not shown"
+tm send-keys -t 0 Escape
+for _ in $(seq 100); do [ "$(row 13 | sed 's/ *$//')" = "Transmit Frequency:" ] && break; sleep 0.05; done
+[ "$(row 13 | sed 's/ *$//')" = "Transmit Frequency:" ] || fail "Esc: row 13 is '$(row 13)'"
 
 tm send-keys -t 0 "880"
 wait_for_row 13 "Transmit Frequency: 880" || fail "break: 880 not shown"
