@@ -4,15 +4,26 @@
 # Wine's console takes Ctrl+C from the terminal as a signal, not as a key: the terminal then
 # drops what was typed but not yet read, so the test lets the typed text show before Ctrl+C.
 # Ctrl+Break has no terminal form; the key translation's tests cover the keys wine cannot send.
-# Usage: tests/windows/tmux_smoke_test.sh PATH/TO/tolvenar.exe (WINEPREFIX as the caller sets it)
+# Then console_give_back.exe runs the program in a console of its own making and checks the
+# console's modes and cursor after each end.
+# Usage: tests/windows/tmux_smoke_test.sh PATH/TO/tolvenar.exe PATH/TO/console_give_back.exe
+# (WINEPREFIX as the caller sets it)
 set -u
 program=$1
+checker=$2
 command -v tmux >/dev/null || { echo "tmux missing"; exit 77; }
 command -v wine >/dev/null || { echo "wine missing"; exit 77; }
 
 work=$(mktemp -d)
-socket="tolvenar-wine-test-$$"
+# A server of its own for each window, so that none is asked while the last one is ending.
+servers=0
+socket="tolvenar-wine-test-$$-0"
 tm() { tmux -L "$socket" -f /dev/null "$@"; }
+new_server() {
+    tm kill-server 2>/dev/null
+    servers=$((servers + 1))
+    socket="tolvenar-wine-test-$$-$servers"
+}
 cleanup() { tm kill-server 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 
@@ -34,7 +45,7 @@ wait_for_row() {
 
 # Starts a fresh window that runs the program between two readings of the terminal's mode.
 start() {
-    tm kill-server 2>/dev/null
+    new_server
     rm -f "$work"/*
     # The shell outlives the SIGINT of Ctrl+C, which the whole foreground group gets.
     cat > "$work/run.sh" <<EOS
@@ -120,6 +131,17 @@ start "empty entry"
 tm send-keys -t 0 Enter
 expect_ended_cleanly "empty entry"
 [ "$(row 1)" = "Non-Wireline Cellular Telephone" ] || fail "empty entry: screen not kept"
+
+# The console's own modes and cursor, as the program found them, after an empty entry and Ctrl+C.
+new_server
+rm -f "$work"/*
+tm new-session -d -x 80 -y 25 \
+    "WINEDEBUG=-all wine '$checker' '$program' 2> '$work/checker.err'; echo \$? > '$work/status'; sleep 60"
+for _ in $(seq 600); do [ -s "$work/status" ] && break; sleep 0.05; done
+[ "$(cat "$work/status" 2>/dev/null)" = 0 ] || {
+    fail "console given back: status '$(cat "$work/status" 2>/dev/null)', $(cat "$work/checker.err" 2>/dev/null)"
+    screen | grep -v "^$" | tail -5
+}
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures failed"
