@@ -1,14 +1,19 @@
+#include "app/command_line.hpp"
+#include "app/script.hpp"
 #include "console/console_state.hpp"
 #include "console/failure.hpp"
 #include "console/platform/platform.hpp"
 #include "identify/identification_state.hpp"
 
-namespace {
-// The console record holds the whole grid; it lives for the run.
-ConsoleState console;
-}  // namespace
+int main(int argc, char** argv) {
+    const Command command = read_command_line(argc, argv);
+    // Every form but the screen answers in lines and leaves the terminal alone.
+    if (command.form != CommandForm::screen) return run_script(command, argc, argv);
 
-int main() {
+    // The console lives in main's frame. The run never comes back here: every end leaves through
+    // platform_exit from below, so the frame, and the grid the platform reads up to the very end
+    // (its exit handler draws the last screen), outlive the run.
+    ConsoleState console;
     const PlatformFacts facts = platform_start();
     start_console(console, facts);
     check_system_version(console, facts.version_major, facts.version_minor);

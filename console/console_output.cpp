@@ -222,7 +222,7 @@ void put_run_on_screen(ConsoleState& console, const std::uint8_t* bytes, std::si
         }
         if (console.cursor_column > console.screen_width) line_end_on_screen(console);
         Cell* cell = row_cells(console, console.cursor_row) + (console.cursor_column - 1);
-        const std::size_t room = static_cast<std::size_t>(console.screen_width - console.cursor_column + 1);
+        const std::size_t room = std::size_t{console.screen_width} + 1 - console.cursor_column;
         const std::size_t end = i + std::min(room, count - i);
         const std::size_t first = i;
         const std::uint8_t attribute = console.text_attribute;
@@ -238,16 +238,8 @@ void put_run_on_screen(ConsoleState& console, const std::uint8_t* bytes, std::si
     platform_screen_touched();
 }
 
-std::uint8_t next_tab_stop(std::uint8_t column) {
-    const unsigned stop = (static_cast<unsigned>(column - 1) / tab_spacing + 1) * tab_spacing + 1;
-    return static_cast<std::uint8_t>(std::min(stop, 255U));
-}
-
-// The bytes as they go to redirected standard output, gathered so that one text costs one
-// write to the platform's buffer. The column count stops at 255 rather than wrap around to a
-// column that would pass the fit rule.
-// Bytes that standard output does not take as they are: 0 is dropped, the line ends become CR LF,
-// and tab, home and form feed move the column count.
+// Redirected standard output takes a byte as it is but for these: 0 is dropped, the line ends
+// become CR LF, and tab, home and form feed move the column count.
 constexpr bool special_when_redirected(std::uint8_t byte) {
     return byte <= byte_carriage_return && (byte == 0 || byte >= byte_tab);
 }
@@ -259,104 +251,133 @@ constexpr bool holds_byte_below_14(std::uint64_t word) {
     return ((word - ones * 14U) & ~word & highs) != 0;
 }
 
+constexpr char redirected_line_end[] = {'\r', '\n'};
+// A byte grows to at most this many on redirected output (a line end becomes CR LF).
+constexpr std::size_t redirected_growth = sizeof redirected_line_end;
+// The column count stops here rather than wrap around to a column that would pass the fit rule.
+constexpr std::size_t last_redirected_column = 255;
+
 std::uint64_t word_at(const std::uint8_t* bytes) {
     std::uint64_t word;
     std::memcpy(&word, bytes, sizeof word);
     return word;
 }
 
-// The index of the first byte from `from` on that standard output does not take as it is, or
-// `count`. Texts are nearly all plain, so the scan looks at eight bytes at a time (the last word
-// overlapping the one before it) and goes byte by byte only through a word that may hold a
-// special byte; bytes 1 to 8 make a word look special too, but they are rare.
-std::size_t plain_run_end(const std::uint8_t* bytes, std::size_t from, std::size_t count) {
+void put_word(char* out, std::uint64_t word) { std::memcpy(out, &word, sizeof word); }
+
+// The bytes as redirected output takes them, and a line end after them if `line_end` is set,
+// put at `out`, which has room for `redirected_growth` times `count` + 1; returns how many were
+// put. `column` follows them. It is counted here without a stop, which changes nothing once the
+// caller stops it at the last column, as only a reset brings a column back below that.
+[[gnu::always_inline]] inline std::size_t translate_redirected(const std::uint8_t* bytes, std::size_t count,
+                                                               bool line_end, char* out,
+                                                               std::size_t& column) {
     constexpr std::size_t word_size = sizeof(std::uint64_t);
-    std::size_t i = from;
-    while (count - i >= word_size) {
-        const std::size_t at = std::min(i + word_size, count - word_size);
-        if (holds_byte_below_14(word_at(bytes + i))) break;
-        if (at == i) return count;  // the last word was plain
-        i = at;
+    char* const start = out;
+    // Every byte put since `mark` moved the column on by one from `column_at_mark`.
+    std::size_t column_at_mark = column;
+    const char* mark = out;
+    std::size_t i = 0;
+    while (i < count) {
+        // Texts are nearly all plain, and go eight bytes at a time while they are. The last few
+        // bytes of a text go as its last eight, overlapping those already put.
+        const std::size_t run_start = i;
+        while (count - i >= word_size) {
+            const std::uint64_t word = word_at(bytes + i);
+            if (holds_byte_below_14(word)) break;
+            put_word(out, word);
+            out += word_size;
+            i += word_size;
+        }
+        if (i < count && count - run_start >= word_size && count - i < word_size) {
+            const std::uint64_t word = word_at(bytes + count - word_size);
+            if (!holds_byte_below_14(word)) {
+                put_word(out + (count - i) - word_size, word);
+                out += count - i;
+                break;
+            }
+        }
+        // Byte by byte through a word that may hold a special byte (bytes 1 to 8 make a word
+        // look special too, but they are rare), or through a text shorter than a word.
+        const std::size_t stop = std::min(count, i + word_size);
+        while (i < stop && !special_when_redirected(bytes[i])) *out++ = static_cast<char>(bytes[i++]);
+        if (i == stop) continue;
+        const std::uint8_t byte = bytes[i++];
+        switch (byte) {
+            case 0:
+                continue;
+            case byte_line_feed:
+            case byte_carriage_return:
+                std::memcpy(out, redirected_line_end, sizeof redirected_line_end);
+                out += sizeof redirected_line_end;
+                column_at_mark = 1;
+                break;
+            case byte_tab: {
+                const std::size_t at = column_at_mark + static_cast<std::size_t>(out - mark);
+                *out++ = static_cast<char>(byte);
+                column_at_mark = (at - 1) / tab_spacing * tab_spacing + tab_spacing + 1;
+                break;
+            }
+            default:  // home, form feed
+                *out++ = static_cast<char>(byte);
+                column_at_mark = 1;
+                break;
+        }
+        mark = out;
     }
-    for (; i < count; ++i) {
-        if (special_when_redirected(bytes[i])) return i;
+    if (line_end) {
+        std::memcpy(out, redirected_line_end, sizeof redirected_line_end);
+        out += sizeof redirected_line_end;
+        column_at_mark = 1;
+        mark = out;
     }
-    return count;
+    column = column_at_mark + static_cast<std::size_t>(out - mark);
+    return static_cast<std::size_t>(out - start);
+}
+
+// Bytes that may grow past the room left in the platform's buffer go through a small chunk
+// at a time.
+[[gnu::noinline]] void send_redirected_in_chunks(const std::uint8_t* bytes, std::size_t count, bool line_end,
+                                                 std::size_t& column) {
+    constexpr std::size_t chunk_bytes = 256;
+    char chunk[redirected_growth * (chunk_bytes + 1)];
+    std::size_t i = 0;
+    do {
+        const std::size_t n = std::min(chunk_bytes, count - i);
+        i += n;
+        platform_write_output(chunk,
+                              translate_redirected(bytes + i - n, n, line_end && i == count, chunk, column));
+    } while (i < count);
+}
+
+// The one way to redirected standard output, and the one keeper of its column count: bytes,
+// and the line end after them if `line_end` is set. They are made straight in the platform's
+// buffer when it has room for the most they can grow to, as it nearly always has. A line goes
+// with its line end in one piece, and the line end alone is a line of no bytes.
+void send_redirected(ConsoleState& console, const std::uint8_t* bytes, std::size_t count, bool line_end) {
+    std::size_t column = console.redirected_column;
+    const std::size_t used = platform_output.length;
+    if (count < (platform_output.capacity - used) / redirected_growth) {
+        platform_output.length =
+            used + translate_redirected(bytes, count, line_end, platform_output.bytes + used, column);
+    } else {
+        send_redirected_in_chunks(bytes, count, line_end, column);
+    }
+    console.redirected_column = static_cast<std::uint8_t>(std::min(column, last_redirected_column));
 }
 
 const std::uint8_t* as_bytes(const char* text) { return reinterpret_cast<const std::uint8_t*>(text); }
 
-constexpr char redirected_line_end[] = {'\r', '\n'};
-
-std::uint8_t column_after_plain(std::uint8_t column, std::size_t count) {
-    return static_cast<std::uint8_t>(std::min<std::size_t>(column + count, 255));
-}
-
-void put_mixed_run_redirected(ConsoleState& console, const std::uint8_t* bytes, std::size_t count) {
-    std::uint8_t column = console.redirected_column;
-    std::size_t i = 0;
-    while (i < count) {
-        // A run of plain bytes goes to the buffer in one piece.
-        const std::size_t end = plain_run_end(bytes, i, count);
-        if (end > i) {
-            platform_write_output(reinterpret_cast<const char*>(bytes + i), end - i);
-            column = column_after_plain(column, end - i);
-            i = end;
-            continue;
-        }
-        const std::uint8_t byte = bytes[i++];
-        switch (byte) {
-            case 0:
-                break;
-            case byte_line_feed:
-            case byte_carriage_return:
-                platform_write_output(redirected_line_end, sizeof redirected_line_end);
-                column = 1;
-                break;
-            case byte_tab:
-                platform_write_output(reinterpret_cast<const char*>(&byte), 1);
-                column = next_tab_stop(column);
-                break;
-            default:  // home, form feed
-                platform_write_output(reinterpret_cast<const char*>(&byte), 1);
-                column = 1;
-                break;
-        }
-    }
-    console.redirected_column = column;
-}
-
-// Nearly every text is plain all through and goes to the buffer in one append.
-void put_run_redirected(ConsoleState& console, const std::uint8_t* bytes, std::size_t count) {
-    if (count == 0) return;  // the empty prompt of every entry
-    if (plain_run_end(bytes, 0, count) != count) return put_mixed_run_redirected(console, bytes, count);
-    platform_write_output(reinterpret_cast<const char*>(bytes), count);
-    console.redirected_column = column_after_plain(console.redirected_column, count);
-}
-
-// A text and its line end. A plain text of the usual length goes out with its line end in one
-// append: lines are short, and one append costs more than copying them.
-void put_line_redirected(ConsoleState& console, const std::uint8_t* bytes, std::size_t count) {
-    char line[128];
-    if (count > sizeof line - sizeof redirected_line_end || plain_run_end(bytes, 0, count) != count) {
-        const std::uint8_t line_end = byte_carriage_return;
-        put_run_redirected(console, bytes, count);
-        put_run_redirected(console, &line_end, 1);
-        return;
-    }
-    std::memcpy(line, bytes, count);
-    std::memcpy(line + count, redirected_line_end, sizeof redirected_line_end);
-    platform_write_output(line, count + sizeof redirected_line_end);
-    console.redirected_column = 1;
-}
-
-void put_run(ConsoleState& console, const std::uint8_t* bytes, std::size_t count) {
+// Unmarked bytes through the character writer, then the line end if `line_end` is set.
+[[gnu::always_inline]] inline void put_run(ConsoleState& console, const std::uint8_t* bytes,
+                                           std::size_t count, bool line_end) {
     switch (route_of(console)) {
         case Route::screen:
             put_run_on_screen(console, bytes, count);
+            if (line_end) put_char(console, byte_carriage_return);
             break;
         case Route::redirected:
-            put_run_redirected(console, bytes, count);
+            send_redirected(console, bytes, count, line_end);
             break;
         case Route::nowhere:
             break;
@@ -386,17 +407,12 @@ void clear_console(ConsoleState& console) {
 
 void write_text(ConsoleState& console, std::string_view text) {
     fit_on_line(console, static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), 0xFFFF)));
-    put_run(console, as_bytes(text.data()), text.size());
+    put_run(console, as_bytes(text.data()), text.size(), false);
 }
 
 void write_line(ConsoleState& console, std::string_view text) {
-    if (route_of(console) != Route::redirected) {
-        write_text(console, text);
-        end_line(console);
-        return;
-    }
     fit_on_line(console, static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), 0xFFFF)));
-    put_line_redirected(console, as_bytes(text.data()), text.size());
+    put_run(console, as_bytes(text.data()), text.size(), true);
 }
 
 void end_line(ConsoleState& console) { put_char(console, byte_carriage_return); }
@@ -409,13 +425,12 @@ void put_char(ConsoleState& console, std::uint8_t byte, bool marked) {
             platform_screen_touched();
             break;
         case Route::redirected:
-            // The line end and plain bytes, which are nearly all that come one at a time, skip
-            // the scan of a run.
-            if (byte == byte_carriage_return || byte == byte_line_feed) {
-                platform_write_output(redirected_line_end, sizeof redirected_line_end);
-                console.redirected_column = 1;
+            // The line end, which comes alone after nearly every line, goes as a line of no
+            // bytes.
+            if (byte == byte_carriage_return) {
+                send_redirected(console, &byte, 0, true);
             } else {
-                put_run_redirected(console, &byte, 1);
+                send_redirected(console, &byte, 1, false);
             }
             break;
         case Route::nowhere:
@@ -424,7 +439,7 @@ void put_char(ConsoleState& console, std::uint8_t byte, bool marked) {
 }
 
 void put_chars(ConsoleState& console, const char* bytes, std::size_t count) {
-    put_run(console, as_bytes(bytes), count);
+    put_run(console, as_bytes(bytes), count, false);
 }
 
 void fit_on_line(ConsoleState& console, std::uint16_t length) {
@@ -450,7 +465,7 @@ void draw_bottom_row(ConsoleState& console) {
         Cell* cells = row_cells(console, row);
         const int keys = console.screen_width / key_field_width;
         for (int key = 1; key <= keys; ++key) {
-            Cell* field = cells + (key - 1) * key_field_width;
+            Cell* field = cells + static_cast<std::ptrdiff_t>(key - 1) * key_field_width;
             if (key >= 10) {
                 field[0].character = static_cast<std::uint8_t>('0' + key / 10);
                 field[1].character = static_cast<std::uint8_t>('0' + key % 10);

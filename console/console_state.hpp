@@ -5,43 +5,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/picture_format.hpp"
 #include "console/platform/platform.hpp"
 
-/// The picture that the next number is written through.
+/// The picture that the next number is written through, as its parsed field: the field is all
+/// that a number's text depends on, and parsing it at once keeps it from later changes to the
+/// caller's text.
 struct ActivePicture {
-    char picture_text[32] = {};       ///< copy of the text given to set_picture (pictures are short)
-    std::uint8_t picture_length = 0;  ///< characters in picture_text
-    bool picture_mode = false;        ///< on from set_picture until the number's line is ended
-    /// Where the field of a picture lies is found once per picture text: a screen sets the same
-    /// few pictures again and again, and finding the field costs more than writing a short one.
-    struct FieldOfPicture {
-        std::uint8_t text_length = 0;     ///< characters of the picture, at most 15; 0: unused
-        char text[15] = {};               ///< the picture
-        bool found = false;               ///< the picture holds a numeric field
-        std::uint8_t integer_places = 0;  ///< its '#' before the point, or in all of it
-        bool has_point = false;           ///< it holds a '.'
-        std::uint8_t decimal_places = 0;  ///< its '#' after the point
-    };
-    FieldOfPicture field;            ///< the field of the active picture
-    FieldOfPicture known_fields[4];  ///< the fields of the pictures set lately
-    std::uint8_t next_known = 0;     ///< the entry of known_fields that a new picture takes
-};
-
-/// Texts of numbers already written, by value and field. A screen shows the same few hundred
-/// values again and again (the raster frequencies, the table positions), and looking one up
-/// costs far less than turning a value into digits.
-struct NumberTextMemo {
-    struct Entry {
-        bool used = false;
-        std::uint32_t value_bits = 0;  ///< the float's bit pattern
-        std::uint32_t field_key = 0;   ///< the field's places and point
-        std::uint8_t length = 0;
-        char text[32] = {};  ///< the field's text, at most 31 characters
-    };
-    // The identification screen alone shows some 2,000 pairs of value and field; with eight
-    // places for each, few of them push one another out.
-    static constexpr std::size_t size = 16384;  ///< a power of two
-    Entry entries[size];
+    bool picture_mode = false;  ///< on from set_picture until the number's line is ended
+    bool has_field = false;     ///< the picture holds a numeric field
+    PictureField field;         ///< that field
 };
 
 /// The record of the text console, one for the whole run.
@@ -64,11 +37,14 @@ struct ConsoleState {
     bool bottom_row_blank = false;     ///< the bottom row is blank and nothing has been stored since
     bool screen_used = false;          ///< the screen has been written since start
     ActivePicture picture;             ///< the picture state of number formatting
-    NumberTextMemo number_texts;       ///< texts of numbers already formatted
     /// The grid; row r, column c at cells[r-1][c-1]. Rows are always `max_screen_width` cells
     /// apart, also on a 40-column screen; the columns past `screen_width` are never shown.
     Cell cells[max_screen_height][max_screen_width];
 };
+
+// The record is the console and its grid, nothing more, so that it can live on a stack: main's
+// for the run, a test's for a case. Caches of pure functions belong to the units that own them.
+static_assert(sizeof(ConsoleState) <= sizeof(ConsoleState::cells) + 256);
 
 /// Makes the console ready from the platform's facts (size, redirection) and attaches the grid
 /// to the platform's screen; the grid starts blank in attribute 7, the cursor at row 1, column 1.

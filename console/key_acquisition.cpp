@@ -1,5 +1,9 @@
 #include "console/key_acquisition.hpp"
 
+#include <array>
+#include <iterator>
+#include <string_view>
+
 #include "console/console_state.hpp"
 #include "console/platform/pc_keyboard.hpp"
 
@@ -35,73 +39,77 @@ constexpr KeyEvent control_character(std::uint8_t code) {
     }
 }
 
-// The event of an extended key; false for the keys that are discarded.
-bool extended_key(std::uint8_t scan, KeyEvent& event) {
-    // F1 to F10 with Shift, Ctrl or Alt are refused without a lookup.
-    if (scan >= 0x54 && scan <= 0x71) {
-        event = special();
-        return true;
-    }
-    if (scan >= 0x3B && scan <= 0x44) {
-        event = {Kind::function_key, static_cast<std::uint8_t>(scan - 0x3A)};
-        return true;
-    }
-    if (scan == 0x85 || scan == 0x86) {
-        event = {Kind::function_key, static_cast<std::uint8_t>(scan - 0x85 + 11)};
-        return true;
-    }
-    // Shift, Ctrl and Alt with F11 and F12; Alt with a letter; Alt+1 to Alt+=.
-    if ((scan >= 0x87 && scan <= 0x8C) || letter_scan_code(scan) || (scan >= 0x78 && scan <= 0x83)) {
-        event = special();
-        return true;
-    }
-    // The cursor and editing keys, and the other keys that are refused. A scan code that is not
-    // here is discarded.
-    struct Row {
-        std::uint8_t scan;
-        KeyEvent event;
-    };
-    static constexpr Row rows[] = {
-        {0x73, editing(2)},    // Ctrl+Left
-        {0x75, editing(5)},    // Ctrl+End
-        {0x74, editing(6)},    // Ctrl+Right
-        {0x47, editing(11)},   // Home
-        {0x77, editing(12)},   // Ctrl+Home
-        {0x4F, editing(14)},   // End
-        {0x52, editing(18)},   // Ins
-        {0x76, editing(26)},   // Ctrl+PgDn
-        {0x4D, editing(28)},   // Right
-        {0x4B, editing(29)},   // Left
-        {0x48, editing(30)},   // Up
-        {0x50, editing(31)},   // Down
-        {0x53, editing(127)},  // Del
-        {0x03, special()},     // Ctrl+2
-        {0x0F, special()},     // Shift+Tab
-        {0x49, special()},     // PgUp
-        {0x51, special()},     // PgDn
-        {0x72, special()},     // Ctrl+PrtSc
-        {0x84, special()},     // Ctrl+PgUp
-    };
-    for (const Row& row : rows) {
-        if (row.scan != scan) continue;
-        event = row.event;
-        return true;
-    }
-    return false;
+constexpr std::uint8_t scan_of(NamedKey key, std::uint8_t modifiers = 0) {
+    return named_key(key, modifiers).scan_code;
 }
+
+// The extended keys by scan code: what each gives; a scan code not set here is discarded and
+// the wait goes on. The keys are named by the PC keyboard's own table, which the platform's key
+// source speaks, so a scan code is written only there. To add a key, set its row.
+struct ExtendedKey {
+    bool known = false;
+    KeyEvent event;
+};
+
+constexpr std::array<ExtendedKey, 256> make_extended_keys() {
+    std::array<ExtendedKey, 256> keys{};
+    const auto set = [&keys](std::uint8_t scan, KeyEvent event) { keys[scan] = {true, event}; };
+    // F1 to F12, and refused with Shift, Ctrl or Alt.
+    constexpr NamedKey function_keys[] = {NamedKey::f1, NamedKey::f2,  NamedKey::f3,  NamedKey::f4,
+                                          NamedKey::f5, NamedKey::f6,  NamedKey::f7,  NamedKey::f8,
+                                          NamedKey::f9, NamedKey::f10, NamedKey::f11, NamedKey::f12};
+    for (std::size_t i = 0; i < std::size(function_keys); ++i) {
+        const NamedKey key = function_keys[i];
+        set(scan_of(key), {Kind::function_key, static_cast<std::uint8_t>(i + 1)});
+        for (const std::uint8_t modifier : {shift_bit, ctrl_bit, alt_bit})
+            set(scan_of(key, modifier), special());
+    }
+    // Alt with a letter, and Alt+1 to Alt+=: refused.
+    for (const char typed : std::string_view("abcdefghijklmnopqrstuvwxyz1234567890-=")) {
+        set(alt_key(static_cast<std::uint8_t>(typed)).scan_code, special());
+    }
+    // The cursor and editing keys.
+    set(scan_of(NamedKey::left, ctrl_bit), editing(2));
+    set(scan_of(NamedKey::end, ctrl_bit), editing(5));
+    set(scan_of(NamedKey::right, ctrl_bit), editing(6));
+    set(scan_of(NamedKey::home), editing(11));
+    set(scan_of(NamedKey::home, ctrl_bit), editing(12));
+    set(scan_of(NamedKey::end), editing(14));
+    set(scan_of(NamedKey::insert), editing(18));
+    set(scan_of(NamedKey::page_down, ctrl_bit), editing(26));
+    set(scan_of(NamedKey::right), editing(28));
+    set(scan_of(NamedKey::left), editing(29));
+    set(scan_of(NamedKey::up), editing(30));
+    set(scan_of(NamedKey::down), editing(31));
+    set(scan_of(NamedKey::del), editing(127));
+    // The other keys that are refused.
+    set(plain_key(0).scan_code, special());  // Ctrl+2
+    set(scan_of(NamedKey::tab, shift_bit), special());
+    set(scan_of(NamedKey::page_up), special());
+    set(scan_of(NamedKey::page_down), special());
+    set(scan_of(NamedKey::page_up, ctrl_bit), special());
+    set(ctrl_print_screen_key.scan_code, special());
+    return keys;
+}
+
+constexpr std::array<ExtendedKey, 256> extended_keys = make_extended_keys();
 
 }  // namespace
 
 bool translate_key(PcKey key, bool enhanced, KeyEvent& event) {
     const std::uint8_t c = key.char_code;
     const std::uint8_t s = key.scan_code;
-    if (c == 0 && s == 0) {  // Ctrl+Break
-        event = editing(3);
+    if (c == ctrl_break_key.char_code && s == ctrl_break_key.scan_code) {
+        event = editing(3);  // the break, as Ctrl+C gives it
         return true;
     }
     // E0h and F0h mark the grey keys of the enhanced keyboard. With scan code 0 they are the
     // typed characters 224 and 240, which the PC could not tell from the mark.
-    if (c == 0 || (enhanced && (c == 0xE0 || c == 0xF0) && s != 0)) return extended_key(s, event);
+    if (c == 0 || (enhanced && (c == 0xE0 || c == 0xF0) && s != 0)) {
+        if (!extended_keys[s].known) return false;
+        event = extended_keys[s].event;
+        return true;
+    }
     event = c < 32 ? control_character(c) : character(c);
     return true;
 }
@@ -113,6 +121,14 @@ KeyEvent translate_input_byte(int byte) {
 }
 
 bool key_waiting(const ConsoleState&) { return platform_key_waiting(); }
+
+bool take_key_event(const ConsoleState& console, KeyEvent& event) {
+    if (console.input_redirected) {
+        event = translate_input_byte(platform_read_input_byte());
+        return true;
+    }
+    return translate_key(platform_read_key(), enhanced_keyboard, event);
+}
 
 KeyEvent next_key_event(const ConsoleState& console) {
     if (console.input_redirected) return translate_input_byte(platform_read_input_byte());

@@ -29,6 +29,10 @@ struct KeyEvent {
 bool key_waiting(const ConsoleState& console);
 /// Waits for the next key, or reads the next byte of redirected input, and returns its event.
 KeyEvent next_key_event(const ConsoleState& console);
+/// Takes one key, or one byte of redirected input, without going on past a discarded key: false
+/// when the key taken was discarded, so that the caller can show what is pending before the
+/// next wait.
+bool take_key_event(const ConsoleState& console, KeyEvent& event);
 
 /// The event of a key of the keyboard; false when the key is discarded and the wait goes on.
 /// The typed characters 224, 240 and 253 are characters like any other: the PC's artefacts of

@@ -98,12 +98,10 @@ NumericConversion convert_prefixed(std::string_view text, std::size_t position) 
     for (;;) {
         const char c = upper(scan.peek());
         std::uint64_t digit = 0;
-        if (c >= '0' && c <= '7') {
-            digit = static_cast<std::uint64_t>(c - '0');
-        } else if (hexadecimal && c >= '8' && c <= '9') {
+        if ((c >= '0' && c <= '7') || (hexadecimal && c >= '8' && c <= '9')) {
             digit = static_cast<std::uint64_t>(c - '0');
         } else if (hexadecimal && c >= 'A' && c <= 'F') {
-            digit = static_cast<std::uint64_t>(c - 'A' + 10);
+            digit = static_cast<std::uint64_t>(c - 'A') + 10;
         } else {
             break;
         }

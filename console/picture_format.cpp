@@ -90,34 +90,118 @@ void put_exponential(TextBuilder& out, DecimalForm form, const PictureField& fie
     out.put(static_cast<char>('0' + magnitude % 10));
 }
 
+// Writes the last `count` decimal digits of n before `end`, two at a time, with leading zeros,
+// and moves `end` to the first of them; returns what is left of n above them.
+std::uint32_t put_digits_backward(char*& end, std::uint32_t n, int count) noexcept {
+    static constexpr char pairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    for (; count >= 2; count -= 2, n /= 100) {
+        end -= 2;
+        std::memcpy(end, pairs + std::size_t{2} * (n % 100), 2);
+    }
+    if (count == 1) {
+        *--end = static_cast<char>('0' + n % 10);
+        n /= 10;
+    }
+    return n;
+}
+
+// The field's text straight from the float's binary form, without its sixteen decimal digits,
+// for the values a screen shows: magnitudes below 2^24 that fit their field, through at most six
+// decimals, with at most nine digits shown. The value is m * 2^-shift exactly, so the value in
+// units of the last place shown is (m * 10^D) >> shift with an exact remainder.
+//
+// The sixteen-digit form lies within about half a unit of its 16th digit of the exact value, and
+// with at most nine digits shown that is less than 10^-7 units of the last place. Rounding those
+// digits half up therefore agrees with rounding the exact value half up, except where the exact
+// remainder lies that close to one half: such values (and the exact halves) go the long way, as
+// do values that overflow their field. Returns false when the text must come from the digits.
+bool format_directly(float value, PictureField field, FieldText& text) noexcept {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t biased_exponent = bits >> 23 & 0xFF;
+    // Zeros, and normal floats from 2^-102 up to 2^24; smaller ones all show as zeros and go the
+    // long way with the rest.
+    const bool is_zero = (bits & 0x7FFFFFFFu) == 0;
+    if (!is_zero && (biased_exponent < 25 || biased_exponent > 150)) return false;
+    const int decimal_places = field.has_point ? field.decimal_places : 0;
+    if (decimal_places > 6 || field.integer_places > max_field_width) return false;
+    static constexpr std::uint32_t powers_of_ten[] = {1,      10,      100,      1000,      10000,
+                                                      100000, 1000000, 10000000, 100000000, 1000000000};
+
+    std::uint64_t units = 0;
+    if (!is_zero) {
+        const std::uint64_t m = (bits & 0x7FFFFFu) | 0x800000u;
+        const auto shift = static_cast<int>(150 - biased_exponent);      // 0..125
+        const std::uint64_t scaled = m * powers_of_ten[decimal_places];  // below 2^44
+        if (shift == 0) {
+            units = scaled;
+        } else if (shift < 60) {
+            units = scaled >> shift;
+            const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+            const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+            const std::uint64_t distance = rest > half ? rest - half : half - rest;
+            // Within 2^-20 units of one half: more than the digits' own error, below 10^-7.
+            if (distance <= half >> 19) return false;
+            if (rest > half) ++units;
+        }
+        // From a shift of 60 the scaled value lies far below one half of a unit: it rounds to 0.
+    }
+    if (units >= 1000000000) return false;
+
+    // A text that fits is exactly as wide as the field. It is built from the right: the decimal
+    // places, the point, the integer digits, the '0' before the point, the sign; blanks before.
+    std::memset(text.bytes, ' ', sizeof text.bytes);
+    const int width = field.integer_places + (field.has_point ? 1 + decimal_places : 0);
+    char* place = text.bytes + width;
+    auto n = static_cast<std::uint32_t>(units);
+    if (field.has_point) {
+        n = put_digits_backward(place, n, decimal_places);
+        *--place = '.';
+    }
+    const bool negative = !is_zero && bits >> 31 != 0;
+    const int integer_room = field.integer_places - (negative ? 1 : 0);
+    if (integer_room < 0 || (integer_room < 10 && n >= powers_of_ten[integer_room])) return false;
+    if (n == 0) {
+        if (integer_room >= 1) *--place = '0';
+    } else {
+        while (n >= 10) n = put_digits_backward(place, n, 2);
+        if (n != 0) put_digits_backward(place, n, 1);
+    }
+    if (negative) *--place = '-';
+    text.length = static_cast<std::uint8_t>(width);
+    return true;
+}
+
 }  // namespace
 
 LocatedField locate_picture_field(std::string_view picture) noexcept {
-    LocatedField located;
+    const char* const text = picture.data();
+    const std::size_t size = picture.size();
     std::size_t start = 0;
-    for (; start < picture.size(); ++start) {
-        if (picture[start] == '#') break;
-        if (picture[start] == '.' && start + 1 < picture.size() && picture[start + 1] == '#') break;
+    while (start < size && text[start] != '#' &&
+           !(text[start] == '.' && start + 1 < size && text[start + 1] == '#')) {
+        ++start;
     }
-    if (start == picture.size()) return located;
+    if (start == size) return {};
+    // The '#' before the point, the point, the '#' after it; all of it within the longest field.
+    const std::size_t limit = size - start < max_field_width ? size : start + max_field_width;
+    std::size_t i = start;
+    while (i < limit && text[i] == '#') ++i;
+    const std::size_t integer_end = i;
+    const bool has_point = i < limit && text[i] == '.';
+    if (has_point) {
+        ++i;
+        while (i < limit && text[i] == '#') ++i;
+    }
+    LocatedField located;
     located.found = true;
     located.start = start;
-    std::size_t i = start;
-    for (; i < picture.size() && i - start < max_field_width; ++i) {
-        const char c = picture[i];
-        if (c == '#') {
-            if (located.field.has_point) {
-                ++located.field.decimal_places;
-            } else {
-                ++located.field.integer_places;
-            }
-        } else if (c == '.' && !located.field.has_point) {
-            located.field.has_point = true;
-        } else {
-            break;
-        }
-    }
     located.length = i - start;
+    located.field.integer_places = static_cast<std::uint8_t>(integer_end - start);
+    located.field.has_point = has_point;
+    located.field.decimal_places = static_cast<std::uint8_t>(has_point ? i - integer_end - 1 : 0);
     return located;
 }
 
@@ -195,7 +279,67 @@ DecimalForm round_decimal_form(const DecimalForm& form, int count) noexcept {
     return rounded;
 }
 
+namespace {
+
+// Texts already made, by value and field. A screen, or a run of answer lines, shows the same two
+// thousand or so values again and again (the raster frequencies, the global numbers and the table
+// positions), and looking one up costs less than making it. The function is pure, so the memo only
+// saves work; it is the unit's own, and the program has one thread.
+struct MemoEntry {
+    std::uint32_t value_bits = 0;
+    std::uint32_t field_key = 0;  ///< places and point of the field; 0: unused (no field is 0, 0, 0)
+    std::uint8_t length = 0;      ///< characters of the text
+    char text[23] = {};           ///< the text; a longer one is not kept
+};
+// Two places for each hash: with one, some of those values would push each other out on every
+// pass. The newest text takes the first place, and the one it held moves to the second. Both lie
+// in one cache line, which a look-up then reads alone.
+struct alignas(64) MemoSet {
+    MemoEntry entries[2];
+};
+static_assert(sizeof(MemoSet) == 64);
+constexpr std::size_t memo_sets = 2048;  // a power of two
+MemoSet memo[memo_sets];
+
+FieldText kept_text(const MemoEntry& entry) noexcept {
+    FieldText text;
+    text.length = entry.length;
+    std::memcpy(text.bytes, entry.text, sizeof entry.text);
+    return text;
+}
+
+// Out of line, so that a text found in the memo is returned without the work of making one.
+[[gnu::noinline]] FieldText make_text(MemoSet& set, float value, PictureField field,
+                                      std::uint32_t key) noexcept {
+    FieldText text;
+    if (!format_directly(value, field, text)) text = format_through_decimal_form(value, field);
+    if (text.length <= sizeof MemoEntry::text) {
+        set.entries[1] = set.entries[0];
+        MemoEntry& entry = set.entries[0];
+        entry.value_bits = std::bit_cast<std::uint32_t>(value);
+        entry.field_key = key;
+        entry.length = text.length;
+        std::memcpy(entry.text, text.bytes, sizeof entry.text);
+    }
+    return text;
+}
+
+}  // namespace
+
 FieldText format_through_picture(float value, PictureField field) noexcept {
+    const auto bits = std::bit_cast<std::uint32_t>(value);
+    const std::uint32_t key = 1U << 24 | static_cast<std::uint32_t>(field.integer_places) << 16 |
+                              static_cast<std::uint32_t>(field.has_point) << 8 | field.decimal_places;
+    // Fibonacci hashing spreads neighbouring floats over the table.
+    constexpr int index_shift = 32 - std::countr_zero(memo_sets);
+    MemoSet& set = memo[((bits ^ key * 0x9E3779B9U) * 0x9E3779B9U) >> index_shift];
+    for (const MemoEntry& entry : set.entries) {
+        if (entry.field_key == key && entry.value_bits == bits) return kept_text(entry);
+    }
+    return make_text(set, value, field, key);
+}
+
+FieldText format_through_decimal_form(float value, PictureField field) noexcept {
     TextBuilder out;
     const auto bits = std::bit_cast<std::uint32_t>(value);
     if ((bits & 0x7F800000u) == 0x7F800000u) {

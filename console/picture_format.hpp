@@ -74,5 +74,10 @@ inline std::string_view field_text_view(const FieldText& text) noexcept { return
 
 /// The text of the value written through the field: filled from the right with blanks, "%" before
 /// a value too wide for the field, the exponential form when it is too wide by more than four
-/// places. Infinities and NaN are written as "%INF", "%-INF" and "%NAN".
+/// places. Infinities and NaN are written as "%INF", "%-INF" and "%NAN". The text is always that
+/// of format_through_decimal_form; the values a screen shows take a shorter way to it.
 FieldText format_through_picture(float value, PictureField field) noexcept;
+
+/// The same text, always built from the value's sixteen-digit decimal form: the definition that
+/// format_through_picture's shorter way is checked against.
+FieldText format_through_decimal_form(float value, PictureField field) noexcept;

@@ -27,9 +27,7 @@ bool identify_channel(IdentificationState& state) {
     const double q = (static_cast<double>(state.transmit_frequency) - static_cast<double>(raster_origin)) /
                      static_cast<double>(channel_spacing);
     state.global_number = static_cast<float>(std::nearbyint(q));
-    state.transmit_frequency =
-        static_cast<float>(static_cast<double>(state.global_number) * static_cast<double>(channel_spacing) +
-                           static_cast<double>(raster_origin));
+    state.transmit_frequency = raster_frequency(state.global_number);
     state.band_a_first = band_a_start;
     state.band_b_first = band_b_start;
 
@@ -46,6 +44,11 @@ bool identify_channel(IdentificationState& state) {
     }
     place_in_table(state, highest_global_number + 1.0F, highest_global_number + 1.0F - band_b_start);
     return false;
+}
+
+float raster_frequency(float global_number) {
+    return static_cast<float>(static_cast<double>(global_number) * static_cast<double>(channel_spacing) +
+                              static_cast<double>(raster_origin));
 }
 
 void update_receive_frequency(IdentificationState& state) {

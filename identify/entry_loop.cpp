@@ -13,10 +13,6 @@ namespace {
 constexpr std::string_view prompt = "Transmit Frequency: ";
 constexpr std::string_view refusal = "Invalid Data. Press <ENTER>";
 
-// Doubles from here on round to infinity when stored as a single: the largest single plus half
-// of its last unit (2^128 - 2^104), which itself rounds to even, that is, up.
-constexpr double single_overflow_threshold = 3.4028235677973366E38;
-
 // Flags of read_line: bit 2 clear, so a line end follows ENTER.
 constexpr std::uint16_t end_line_after_enter = 1;
 
@@ -26,19 +22,28 @@ void read_entry(ConsoleState& console, IdentificationState& state) {
 
 bool accept_entry(ConsoleState& console, IdentificationState& state) {
     const double value = numeric_value(console, text_view(state.entry_text));
-    if (std::fabs(value) >= single_overflow_threshold) {
+    const EntryVerdict verdict = take_entry_value(state, value);
+    if (verdict == EntryVerdict::store_overflow) {
         raise_failure(console, FailureNumber::overflow, FailurePlace::entry_store);
     }
+    return verdict == EntryVerdict::identified;
+}
+
+}  // namespace
+
+EntryVerdict take_entry_value(IdentificationState& state, double value) {
+    // Doubles from here on round to infinity when stored as a single: the largest single plus half
+    // of its last unit (2^128 - 2^104), which itself rounds to even, that is, up.
+    constexpr double single_overflow_threshold = 3.4028235677973366E38;
+    if (std::fabs(value) >= single_overflow_threshold) return EntryVerdict::store_overflow;
     state.transmit_frequency = static_cast<float>(value);
     // Both bounds are compared as singles: every text that rounds to the lowest single counts.
     if (state.transmit_frequency < lowest_transmit_frequency ||
         state.transmit_frequency > highest_transmit_frequency) {
-        return false;
+        return EntryVerdict::refused;
     }
-    return identify_channel(state);
+    return identify_channel(state) ? EntryVerdict::identified : EntryVerdict::refused;
 }
-
-}  // namespace
 
 void run_entry_loop(ConsoleState& console) {
     IdentificationState state;

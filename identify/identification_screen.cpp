@@ -28,10 +28,10 @@ void draw_identification_screen(ConsoleState& console, IdentificationState& stat
     write_line(console, "");
     write_text(console, "     Cellular Band: ");
     write_line(console, text_view(state.cellular_band));
-    write_number(console, "Transmit Frequency: ", "###.###", state.transmit_frequency);
-    write_number(console, " Receive Frequency: ", "###.###", state.receive_frequency);
-    write_number(console, "     Global Number: ", "###", state.global_number);
-    write_number(console, "       Cell Number:  ", "##", state.cell_number);
-    write_number(console, "    Channel Number:  ", "##", state.channel_number);
+    write_number(console, "Transmit Frequency: ", frequency_picture, state.transmit_frequency);
+    write_number(console, " Receive Frequency: ", frequency_picture, state.receive_frequency);
+    write_number(console, "     Global Number: ", global_number_picture, state.global_number);
+    write_number(console, "       Cell Number:  ", table_picture, state.cell_number);
+    write_number(console, "    Channel Number:  ", table_picture, state.channel_number);
     write_line(console, "");
 }

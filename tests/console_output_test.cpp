@@ -1,5 +1,6 @@
+#include <algorithm>
+#include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,14 +24,13 @@ PlatformFacts facts_of(std::uint8_t width, std::uint8_t height, bool input_redir
     return facts;
 }
 
-// The console record is large; each test gets a fresh one on the heap with a fresh fake.
-std::unique_ptr<ConsoleState> started(const PlatformFacts& facts = facts_of(80, 25)) {
+// Starts the console with a fresh fake. The record is made used first: start_console must keep
+// nothing of what it held.
+void started(ConsoleState& console, const PlatformFacts& facts = facts_of(80, 25)) {
     reset_fake_platform(facts);
-    auto console = std::make_unique<ConsoleState>();
-    console->cursor_row = 9;  // start_console must not keep anything of a used record
-    console->cells[3][3].character = 'x';
-    start_console(*console, facts);
-    return console;
+    console.cursor_row = 9;
+    console.cells[3][3].character = 'x';
+    start_console(console, facts);
 }
 
 std::string repeated(char c, std::size_t n) { return std::string(n, c); }
@@ -64,25 +64,26 @@ TEST(StartConsole, TakesTheFactsAndAttachesABlankGrid) {
     };
     for (const Size size : {Size{80, 25}, Size{40, 25}, Size{80, 43}, Size{80, 50}}) {
         SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
-        auto console = started(facts_of(size.width, size.height, true, false));
-        EXPECT_EQ(console->screen_width, size.width);
-        EXPECT_EQ(console->screen_height, size.height);
-        EXPECT_EQ(console->scroll_top, 1);
-        EXPECT_EQ(console->scroll_bottom, size.height - 1);
-        EXPECT_TRUE(console->input_redirected);
-        EXPECT_FALSE(console->output_redirected);
-        EXPECT_EQ(console->redirected_column, 1);
-        EXPECT_FALSE(console->key_line_on);
-        EXPECT_FALSE(console->screen_used);
-        EXPECT_CURSOR(*console, 1, 1);
+        ConsoleState console;
+        started(console, facts_of(size.width, size.height, true, false));
+        EXPECT_EQ(console.screen_width, size.width);
+        EXPECT_EQ(console.screen_height, size.height);
+        EXPECT_EQ(console.scroll_top, 1);
+        EXPECT_EQ(console.scroll_bottom, size.height - 1);
+        EXPECT_TRUE(console.input_redirected);
+        EXPECT_FALSE(console.output_redirected);
+        EXPECT_EQ(console.redirected_column, 1);
+        EXPECT_FALSE(console.key_line_on);
+        EXPECT_FALSE(console.screen_used);
+        EXPECT_CURSOR(console, 1, 1);
         for (int row = 1; row <= max_screen_height; ++row) {
             for (int column = 1; column <= max_screen_width; ++column) {
-                const Cell cell = console->cells[row - 1][column - 1];
+                const Cell cell = console.cells[row - 1][column - 1];
                 ASSERT_EQ(cell.character, ' ') << row << "," << column;
                 ASSERT_EQ(cell.attribute, 7) << row << "," << column;
             }
         }
-        EXPECT_EQ(fake_platform().screen.cells, &console->cells[0][0]);
+        EXPECT_EQ(fake_platform().screen.cells, &console.cells[0][0]);
         EXPECT_EQ(fake_platform().screen.width, size.width);
         EXPECT_EQ(fake_platform().screen.height, size.height);
         EXPECT_EQ(fake_platform().screen.stride, max_screen_width);
@@ -90,10 +91,11 @@ TEST(StartConsole, TakesTheFactsAndAttachesABlankGrid) {
 }
 
 TEST(StartConsole, CutsASizeBeyondTheGrid) {
-    auto console = started(facts_of(132, 60));
-    EXPECT_EQ(console->screen_width, max_screen_width);
-    EXPECT_EQ(console->screen_height, max_screen_height);
-    EXPECT_EQ(console->scroll_bottom, max_screen_height - 1);
+    ConsoleState console;
+    started(console, facts_of(132, 60));
+    EXPECT_EQ(console.screen_width, max_screen_width);
+    EXPECT_EQ(console.screen_height, max_screen_height);
+    EXPECT_EQ(console.scroll_bottom, max_screen_height - 1);
 }
 
 // Texts written from column 1 of row 1, then perhaps a line end: where the last character
@@ -117,43 +119,46 @@ TEST(WriteText, WrapsAtTheRightEdgeWithAPendingWrap) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " columns, " + std::to_string(c.length) + " characters" +
                      (c.end_after ? " and a line end" : ""));
-        auto console = started(facts_of(c.width, 25));
+        ConsoleState console;
+        started(console, facts_of(c.width, 25));
         const std::string text = pattern(c.length);
         if (c.end_after) {
-            write_line(*console, text);
+            write_line(console, text);
         } else {
-            write_text(*console, text);
+            write_text(console, text);
         }
-        EXPECT_CURSOR(*console, c.cursor.row, c.cursor.column);
-        EXPECT_EQ(console->cells[c.last_character.row - 1][c.last_character.column - 1].character,
+        EXPECT_CURSOR(console, c.cursor.row, c.cursor.column);
+        EXPECT_EQ(console.cells[c.last_character.row - 1][c.last_character.column - 1].character,
                   static_cast<std::uint8_t>(text.back()));
         // Every character in reading order, row after row.
         std::string shown;
-        for (int row = 1; row <= c.last_character.row; ++row) shown += screen_row(*console, row);
+        for (int row = 1; row <= c.last_character.row; ++row) shown += screen_row(console, row);
         EXPECT_EQ(shown.substr(0, c.length), text);
         // The display cursor cannot stand past the last column.
         EXPECT_EQ(fake_platform().cursor_row, c.cursor.row);
         EXPECT_EQ(fake_platform().cursor_column, std::min<int>(c.cursor.column, c.width));
-        EXPECT_TRUE(console->screen_used);
+        EXPECT_TRUE(console.screen_used);
     }
 }
 
 TEST(WriteText, NextTextAfterAFullRowAndLineEndStartsInColumnOne) {
-    auto console = started();
-    write_line(*console, repeated('a', 80));
-    write_text(*console, "next");
-    EXPECT_EQ(screen_row_trimmed(*console, 2), "next");
-    EXPECT_EQ(screen_row_trimmed(*console, 3), "");
-    EXPECT_CURSOR(*console, 2, 5);
+    ConsoleState console;
+    started(console);
+    write_line(console, repeated('a', 80));
+    write_text(console, "next");
+    EXPECT_EQ(screen_row_trimmed(console, 2), "next");
+    EXPECT_EQ(screen_row_trimmed(console, 3), "");
+    EXPECT_CURSOR(console, 2, 5);
 }
 
 TEST(WriteLine, EmptyTextOnlyEndsTheLine) {
-    auto console = started();
-    write_text(*console, "abc");
-    write_line(*console, "");
-    EXPECT_CURSOR(*console, 2, 1);
-    EXPECT_EQ(screen_row_trimmed(*console, 1), "abc");
-    EXPECT_EQ(screen_row_trimmed(*console, 2), "");
+    ConsoleState console;
+    started(console);
+    write_text(console, "abc");
+    write_line(console, "");
+    EXPECT_CURSOR(console, 2, 1);
+    EXPECT_EQ(screen_row_trimmed(console, 1), "abc");
+    EXPECT_EQ(screen_row_trimmed(console, 2), "");
 }
 
 // The fit rule, tried with a text of n characters after a first text that leaves the cursor
@@ -178,82 +183,88 @@ TEST(FitOnLine, EndsTheLineOnlyWhenTheTextDoesNotFit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " columns, " + std::to_string(c.before) + " then " +
                      std::to_string(c.length));
-        auto console = started(facts_of(c.width, 25));
-        write_text(*console, repeated('-', c.before));
+        ConsoleState console;
+        started(console, facts_of(c.width, 25));
+        write_text(console, repeated('-', c.before));
         std::string text = pattern(c.length);
         if (!text.empty()) text[0] = 'X';
-        write_text(*console, text);
+        write_text(console, text);
         if (c.length == 0) {
-            EXPECT_CURSOR(*console, c.start.row, c.start.column);
+            EXPECT_CURSOR(console, c.start.row, c.start.column);
         } else {
-            EXPECT_EQ(console->cells[c.start.row - 1][c.start.column - 1].character, 'X');
+            EXPECT_EQ(console.cells[c.start.row - 1][c.start.column - 1].character, 'X');
         }
     }
 }
 
 TEST(FitOnLine, CharactersWrittenOneByOneAreNotSubjectToIt) {
-    auto console = started();
-    write_text(*console, repeated('-', 70));
+    ConsoleState console;
+    started(console);
+    write_text(console, repeated('-', 70));
     const std::string tail = "0123456789ABC";
-    put_chars(*console, tail.data(), tail.size());
-    EXPECT_EQ(screen_row(*console, 1).substr(70), "0123456789");
-    EXPECT_EQ(screen_row_trimmed(*console, 2), "ABC");
+    put_chars(console, tail.data(), tail.size());
+    EXPECT_EQ(screen_row(console, 1).substr(70), "0123456789");
+    EXPECT_EQ(screen_row_trimmed(console, 2), "ABC");
 }
 
 // A line end with the cursor on some row; rows hold their own number so a move shows.
 TEST(EndLine, ScrollsTheRegionAndKeepsTheBottomRow) {
     for (const std::uint8_t height : {std::uint8_t{25}, std::uint8_t{43}, std::uint8_t{50}}) {
         SCOPED_TRACE(std::to_string(height) + " rows");
-        auto console = started(facts_of(80, height));
-        console->key_line_on = true;
-        draw_bottom_row(*console);
-        const std::string bottom = screen_row(*console, height);
+        ConsoleState console;
+        started(console, facts_of(80, height));
+        console.key_line_on = true;
+        draw_bottom_row(console);
+        const std::string bottom = screen_row(console, height);
         for (int row = 1; row < height; ++row) {
-            place(*console, {row, 1});
-            write_text(*console, "row " + std::to_string(row));
+            place(console, {row, 1});
+            write_text(console, "row " + std::to_string(row));
         }
-        place(*console, {height - 1, 5});
-        end_line(*console);
-        EXPECT_CURSOR(*console, height - 1, 1);
+        place(console, {height - 1, 5});
+        end_line(console);
+        EXPECT_CURSOR(console, height - 1, 1);
         for (int row = 1; row < height - 1; ++row) {
-            ASSERT_EQ(screen_row_trimmed(*console, row), "row " + std::to_string(row + 1)) << row;
+            ASSERT_EQ(screen_row_trimmed(console, row), "row " + std::to_string(row + 1)) << row;
         }
-        EXPECT_EQ(screen_row_trimmed(*console, height - 1), "");
-        EXPECT_EQ(screen_row(*console, height), bottom);
-        EXPECT_TRUE(all_attributes_are(*console, 7));
+        EXPECT_EQ(screen_row_trimmed(console, height - 1), "");
+        EXPECT_EQ(screen_row(console, height), bottom);
+        EXPECT_TRUE(all_attributes_are(console, 7));
     }
 }
 
 TEST(EndLine, AboveTheRegionBottomMovesDownAndKeepsTheRow) {
-    auto console = started();
-    write_text(*console, "keep this");
-    place(*console, {1, 3});
-    end_line(*console);
-    EXPECT_CURSOR(*console, 2, 1);
-    EXPECT_EQ(screen_row_trimmed(*console, 1), "keep this");
+    ConsoleState console;
+    started(console);
+    write_text(console, "keep this");
+    place(console, {1, 3});
+    end_line(console);
+    EXPECT_CURSOR(console, 2, 1);
+    EXPECT_EQ(screen_row_trimmed(console, 1), "keep this");
     EXPECT_EQ(fake_platform().cursor_row, 2);
     EXPECT_EQ(fake_platform().cursor_column, 1);
 }
 
 TEST(EndLine, OnTheBottomRowGoesToTheRegionBottomAndScrolls) {
-    auto console = started();
-    place(*console, {24, 1});
-    write_text(*console, "last of region");
-    place(*console, {25, 10});
-    end_line(*console);
-    EXPECT_CURSOR(*console, 24, 1);
-    EXPECT_EQ(screen_row_trimmed(*console, 23), "last of region");
-    EXPECT_EQ(screen_row_trimmed(*console, 24), "");
+    ConsoleState console;
+    started(console);
+    place(console, {24, 1});
+    write_text(console, "last of region");
+    place(console, {25, 10});
+    end_line(console);
+    EXPECT_CURSOR(console, 24, 1);
+    EXPECT_EQ(screen_row_trimmed(console, 23), "last of region");
+    EXPECT_EQ(screen_row_trimmed(console, 24), "");
 }
 
 TEST(EndLine, TextRunningPastTheRegionBottomScrolls) {
-    auto console = started();
-    place(*console, {24, 1});
-    write_text(*console, pattern(85));
-    EXPECT_CURSOR(*console, 24, 6);
-    EXPECT_EQ(screen_row(*console, 23), pattern(80));
-    EXPECT_EQ(screen_row_trimmed(*console, 24), pattern(85).substr(80));
-    EXPECT_EQ(screen_row_trimmed(*console, 25), "");
+    ConsoleState console;
+    started(console);
+    place(console, {24, 1});
+    write_text(console, pattern(85));
+    EXPECT_CURSOR(console, 24, 6);
+    EXPECT_EQ(screen_row(console, 23), pattern(80));
+    EXPECT_EQ(screen_row_trimmed(console, 24), pattern(85).substr(80));
+    EXPECT_EQ(screen_row_trimmed(console, 25), "");
 }
 
 // Clearing from states that could leave traces: the cursor anywhere, in the pending wrap, on the
@@ -272,19 +283,20 @@ TEST(ClearConsole, BlanksEverythingAndHomesFromAnyState) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto console = started(facts_of(80, 25, false, c.output_redirected));
+        ConsoleState console;
+        started(console, facts_of(80, 25, false, c.output_redirected));
         for (int row = 1; row <= 25; ++row) {
             for (int column = 1; column <= 80; ++column) {
-                console->cells[row - 1][column - 1] = {static_cast<std::uint8_t>(row + column), 0x1F};
+                console.cells[row - 1][column - 1] = {static_cast<std::uint8_t>(row + column), 0x1F};
             }
         }
-        place(*console, c.cursor);
-        console->echo_active = c.echo;
-        console->echo_on_screen = c.echo;
-        clear_console(*console);
-        for (int row = 1; row <= 25; ++row) ASSERT_EQ(screen_row(*console, row), repeated(' ', 80)) << row;
-        EXPECT_TRUE(all_attributes_are(*console, 7));
-        EXPECT_CURSOR(*console, 1, 1);
+        place(console, c.cursor);
+        console.echo_active = c.echo;
+        console.echo_on_screen = c.echo;
+        clear_console(console);
+        for (int row = 1; row <= 25; ++row) ASSERT_EQ(screen_row(console, row), repeated(' ', 80)) << row;
+        EXPECT_TRUE(all_attributes_are(console, 7));
+        EXPECT_CURSOR(console, 1, 1);
         EXPECT_EQ(fake_platform().cursor_row, 1);
         EXPECT_EQ(fake_platform().cursor_column, 1);
         EXPECT_EQ(fake_platform().output, "");
@@ -314,26 +326,28 @@ TEST(ClearConsole, BlanksTheBottomRowAgainAfterItWasWritten) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto console = started();
-        clear_console(*console);
-        console->key_line_on = std::string_view{c.name}.starts_with("function");
-        c.touch(*console);
-        console->key_line_on = false;
-        clear_console(*console);
-        for (int row = 1; row <= 25; ++row) ASSERT_EQ(screen_row(*console, row), repeated(' ', 80)) << row;
+        ConsoleState console;
+        started(console);
+        clear_console(console);
+        console.key_line_on = std::string_view{c.name}.starts_with("function");
+        c.touch(console);
+        console.key_line_on = false;
+        clear_console(console);
+        for (int row = 1; row <= 25; ++row) ASSERT_EQ(screen_row(console, row), repeated(' ', 80)) << row;
     }
 }
 
 TEST(ClearConsole, RedrawsTheFunctionKeyLineWhenItIsOn) {
-    auto console = started();
-    console->key_line_on = true;
-    place(*console, {25, 1});
-    write_text(*console, "junk on the bottom row");
-    clear_console(*console);
-    EXPECT_EQ(screen_row_trimmed(*console, 25),
+    ConsoleState console;
+    started(console);
+    console.key_line_on = true;
+    place(console, {25, 1});
+    write_text(console, "junk on the bottom row");
+    clear_console(console);
+    EXPECT_EQ(screen_row_trimmed(console, 25),
               "1       2       3       4       5       6       7       8       9       10");
-    for (int row = 1; row <= 24; ++row) ASSERT_EQ(screen_row_trimmed(*console, row), "") << row;
-    EXPECT_CURSOR(*console, 1, 1);
+    for (int row = 1; row <= 24; ++row) ASSERT_EQ(screen_row_trimmed(console, row), "") << row;
+    EXPECT_CURSOR(console, 1, 1);
 }
 
 TEST(DrawBottomRow, ShowsTheKeyFieldsAndKeepsTheCursor) {
@@ -347,25 +361,27 @@ TEST(DrawBottomRow, ShowsTheKeyFieldsAndKeepsTheCursor) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
-        auto console = started(facts_of(c.width, 25));
-        place(*console, {7, 9});
-        console->key_line_on = true;
-        draw_bottom_row(*console);
-        EXPECT_EQ(screen_row(*console, 25), c.expected);
-        EXPECT_CURSOR(*console, 7, 9);
-        console->key_line_on = false;
-        draw_bottom_row(*console);
-        EXPECT_EQ(screen_row(*console, 25), repeated(' ', c.width));
-        EXPECT_CURSOR(*console, 7, 9);
-        EXPECT_TRUE(all_attributes_are(*console, 7));
+        ConsoleState console;
+        started(console, facts_of(c.width, 25));
+        place(console, {7, 9});
+        console.key_line_on = true;
+        draw_bottom_row(console);
+        EXPECT_EQ(screen_row(console, 25), c.expected);
+        EXPECT_CURSOR(console, 7, 9);
+        console.key_line_on = false;
+        draw_bottom_row(console);
+        EXPECT_EQ(screen_row(console, 25), repeated(' ', c.width));
+        EXPECT_CURSOR(console, 7, 9);
+        EXPECT_TRUE(all_attributes_are(console, 7));
     }
 }
 
 TEST(DrawBottomRow, ActsOnTheScreenAlsoWhileOutputIsRedirected) {
-    auto console = started(facts_of(80, 25, true, true));
-    console->key_line_on = true;
-    clear_console(*console);
-    EXPECT_EQ(screen_row(*console, 25).substr(0, 10), "1       2 ");
+    ConsoleState console;
+    started(console, facts_of(80, 25, true, true));
+    console.key_line_on = true;
+    clear_console(console);
+    EXPECT_EQ(screen_row(console, 25).substr(0, 10), "1       2 ");
     EXPECT_EQ(fake_platform().output, "");
 }
 
@@ -389,15 +405,16 @@ TEST(PutChar, StoresEveryByteThatDoesNotAct) {
             {true, true, false},
         };
         for (const Mode& mode : modes) {
-            auto console = started();
-            console->echo_active = mode.echo;
-            place(*console, {5, 10});
-            put_char(*console, byte, mode.marked);
+            ConsoleState console;
+            started(console);
+            console.echo_active = mode.echo;
+            place(console, {5, 10});
+            put_char(console, byte, mode.marked);
             if (mode.stores) {
-                EXPECT_EQ(console->cells[4][9].character, byte) << mode.echo << mode.marked;
-                EXPECT_CURSOR(*console, 5, 11);
+                EXPECT_EQ(console.cells[4][9].character, byte) << mode.echo << mode.marked;
+                EXPECT_CURSOR(console, 5, 11);
             } else {
-                EXPECT_EQ(console->cells[4][9].character, ' ') << mode.echo << mode.marked;
+                EXPECT_EQ(console.cells[4][9].character, ' ') << mode.echo << mode.marked;
             }
         }
     }
@@ -407,45 +424,47 @@ TEST(PutChar, MarkedBytesWithoutAnActionWriteNothing) {
     for (const std::uint8_t byte : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{'A'}, std::uint8_t{27},
                                     std::uint8_t{127}, std::uint8_t{255}}) {
         SCOPED_TRACE(static_cast<int>(byte));
-        auto console = started();
-        console->echo_active = true;
-        place(*console, {5, 10});
-        put_char(*console, byte, true);
-        EXPECT_CURSOR(*console, 5, 10);
-        EXPECT_EQ(screen_row_trimmed(*console, 5), "");
+        ConsoleState console;
+        started(console);
+        console.echo_active = true;
+        place(console, {5, 10});
+        put_char(console, byte, true);
+        EXPECT_CURSOR(console, 5, 10);
+        EXPECT_EQ(screen_row_trimmed(console, 5), "");
         EXPECT_EQ(fake_platform().bells, 0);
     }
 }
 
 TEST(PutChar, BackspaceIsAGlyphInOrdinaryOutputAndActsWhenMarked) {
-    auto console = started();
-    write_text(*console, "abcd");
-    put_char(*console, 8);
-    EXPECT_EQ(console->cells[0][4].character, 8);
-    EXPECT_CURSOR(*console, 1, 6);
+    ConsoleState console;
+    started(console);
+    write_text(console, "abcd");
+    put_char(console, 8);
+    EXPECT_EQ(console.cells[0][4].character, 8);
+    EXPECT_CURSOR(console, 1, 6);
 
-    console->echo_active = true;
-    put_char(*console, 8, true);
-    EXPECT_CURSOR(*console, 1, 5);
-    EXPECT_EQ(screen_row_trimmed(*console, 1), "abcd");
-    put_char(*console, 8, true);
-    EXPECT_CURSOR(*console, 1, 4);
-    EXPECT_EQ(screen_row_trimmed(*console, 1), "abc");
+    console.echo_active = true;
+    put_char(console, 8, true);
+    EXPECT_CURSOR(console, 1, 5);
+    EXPECT_EQ(screen_row_trimmed(console, 1), "abcd");
+    put_char(console, 8, true);
+    EXPECT_CURSOR(console, 1, 4);
+    EXPECT_EQ(screen_row_trimmed(console, 1), "abc");
 
-    put_char(*console, 8);  // unmarked in the echo: a glyph again
-    EXPECT_EQ(console->cells[0][3].character, 8);
+    put_char(console, 8);  // unmarked in the echo: a glyph again
+    EXPECT_EQ(console.cells[0][3].character, 8);
 
-    place(*console, {3, 1});
-    console->cells[2][0].character = 'z';
-    put_char(*console, 8, true);  // at column 1 nothing happens
-    EXPECT_CURSOR(*console, 3, 1);
-    EXPECT_EQ(console->cells[2][0].character, 'z');
+    place(console, {3, 1});
+    console.cells[2][0].character = 'z';
+    put_char(console, 8, true);  // at column 1 nothing happens
+    EXPECT_CURSOR(console, 3, 1);
+    EXPECT_EQ(console.cells[2][0].character, 'z');
 
-    place(*console, {3, 81});  // from the pending wrap: the last column is blanked
-    console->cells[2][79].character = 'y';
-    put_char(*console, 8, true);
-    EXPECT_CURSOR(*console, 3, 80);
-    EXPECT_EQ(console->cells[2][79].character, ' ');
+    place(console, {3, 81});  // from the pending wrap: the last column is blanked
+    console.cells[2][79].character = 'y';
+    put_char(console, 8, true);
+    EXPECT_CURSOR(console, 3, 80);
+    EXPECT_EQ(console.cells[2][79].character, ' ');
 }
 
 // A tab from some column: where the cursor ends and how many blanks it stored (cells that held
@@ -465,19 +484,20 @@ TEST(PutChar, TabStoresBlanksToTheNextStop) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(c.from.row) + "," + std::to_string(c.from.column) +
                          (echo ? " echo" : ""));
-            auto console = started();
+            ConsoleState console;
+            started(console);
             for (int row = 1; row <= 24; ++row) {
                 for (int column = 1; column <= 80; ++column)
-                    console->cells[row - 1][column - 1].character = '#';
+                    console.cells[row - 1][column - 1].character = '#';
             }
-            place(*console, c.from);
-            console->echo_active = echo;
-            put_char(*console, 9, echo);
-            EXPECT_CURSOR(*console, c.to.row, c.to.column);
+            place(console, c.from);
+            console.echo_active = echo;
+            put_char(console, 9, echo);
+            EXPECT_CURSOR(console, c.to.row, c.to.column);
             int blanks = 0;
             for (int row = 1; row <= 24; ++row) {
                 for (int column = 1; column <= 80; ++column)
-                    blanks += console->cells[row - 1][column - 1].character == ' ';
+                    blanks += console.cells[row - 1][column - 1].character == ' ';
             }
             // A scroll brings in one blank row of its own.
             EXPECT_EQ(blanks, c.blanks + (c.from.row == 24 && c.from.column == 81 ? 80 - c.blanks : 0));
@@ -505,14 +525,15 @@ TEST(PutChar, CursorBytesStayInsideTheScrollRegion) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(c.byte) + " from " + std::to_string(c.from.row) + "," +
                          std::to_string(c.from.column) + (echo ? " echo" : ""));
-            auto console = started();
-            console->echo_active = echo;
-            place(*console, c.from);
-            put_char(*console, c.byte, echo);
-            EXPECT_CURSOR(*console, c.to.row, c.to.column);
+            ConsoleState console;
+            started(console);
+            console.echo_active = echo;
+            place(console, c.from);
+            put_char(console, c.byte, echo);
+            EXPECT_CURSOR(console, c.to.row, c.to.column);
             EXPECT_EQ(fake_platform().cursor_row, c.to.row);
             EXPECT_EQ(fake_platform().cursor_column, c.to.column);
-            for (int row = 1; row <= 25; ++row) ASSERT_EQ(screen_row_trimmed(*console, row), "") << row;
+            for (int row = 1; row <= 25; ++row) ASSERT_EQ(screen_row_trimmed(console, row), "") << row;
         }
     }
 }
@@ -521,58 +542,62 @@ TEST(PutChar, LineFeedAndCarriageReturnBothEndTheLine) {
     for (const std::uint8_t byte : {std::uint8_t{10}, std::uint8_t{13}}) {
         for (const bool echo : {false, true}) {
             SCOPED_TRACE(std::to_string(byte) + (echo ? " echo" : ""));
-            auto console = started();
-            console->echo_active = echo;
-            place(*console, {3, 40});
-            put_char(*console, byte, echo);
-            EXPECT_CURSOR(*console, 4, 1);
+            ConsoleState console;
+            started(console);
+            console.echo_active = echo;
+            place(console, {3, 40});
+            put_char(console, byte, echo);
+            EXPECT_CURSOR(console, 4, 1);
         }
     }
 }
 
 TEST(PutChar, FormFeedClearsTheRegionRedrawsTheBottomRowAndHomes) {
-    auto console = started();
-    console->key_line_on = true;
+    ConsoleState console;
+    started(console);
+    console.key_line_on = true;
     for (int row = 1; row <= 25; ++row) {
-        place(*console, {row, 1});
-        write_text(*console, "text");
+        place(console, {row, 1});
+        write_text(console, "text");
     }
-    place(*console, {10, 10});
-    put_char(*console, 12);
-    EXPECT_CURSOR(*console, 1, 1);
-    for (int row = 1; row <= 24; ++row) ASSERT_EQ(screen_row_trimmed(*console, row), "") << row;
-    EXPECT_EQ(screen_row(*console, 25).substr(0, 9), "1       2");
+    place(console, {10, 10});
+    put_char(console, 12);
+    EXPECT_CURSOR(console, 1, 1);
+    for (int row = 1; row <= 24; ++row) ASSERT_EQ(screen_row_trimmed(console, row), "") << row;
+    EXPECT_EQ(screen_row(console, 25).substr(0, 9), "1       2");
 }
 
 TEST(PutChar, MarkedKeyLineByteSwitchesTheFunctionKeyLine) {
-    auto console = started();
-    place(*console, {4, 4});
-    put_char(*console, 21);  // a glyph in ordinary output
-    EXPECT_EQ(console->cells[3][3].character, 21);
-    EXPECT_FALSE(console->key_line_on);
+    ConsoleState console;
+    started(console);
+    place(console, {4, 4});
+    put_char(console, 21);  // a glyph in ordinary output
+    EXPECT_EQ(console.cells[3][3].character, 21);
+    EXPECT_FALSE(console.key_line_on);
 
-    console->echo_active = true;
-    place(*console, {4, 4});
-    put_char(*console, 21, true);
-    EXPECT_TRUE(console->key_line_on);
-    EXPECT_EQ(screen_row(*console, 25).substr(0, 9), "1       2");
-    EXPECT_CURSOR(*console, 4, 4);
-    put_char(*console, 21, true);
-    EXPECT_FALSE(console->key_line_on);
-    EXPECT_EQ(screen_row_trimmed(*console, 25), "");
+    console.echo_active = true;
+    place(console, {4, 4});
+    put_char(console, 21, true);
+    EXPECT_TRUE(console.key_line_on);
+    EXPECT_EQ(screen_row(console, 25).substr(0, 9), "1       2");
+    EXPECT_CURSOR(console, 4, 4);
+    put_char(console, 21, true);
+    EXPECT_FALSE(console.key_line_on);
+    EXPECT_EQ(screen_row_trimmed(console, 25), "");
 }
 
 TEST(PutChar, BellGoesThroughDirectConsoleOutput) {
     {
         SCOPED_TRACE("screen");
-        auto console = started();
-        place(*console, {2, 2});
-        put_char(*console, 7);
+        ConsoleState console;
+        started(console);
+        place(console, {2, 2});
+        put_char(console, 7);
         EXPECT_EQ(fake_platform().bells, 1);
-        EXPECT_CURSOR(*console, 2, 2);
-        EXPECT_EQ(screen_row_trimmed(*console, 2), "");
-        console->echo_active = true;
-        put_char(*console, 7, true);
+        EXPECT_CURSOR(console, 2, 2);
+        EXPECT_EQ(screen_row_trimmed(console, 2), "");
+        console.echo_active = true;
+        put_char(console, 7, true);
         EXPECT_EQ(fake_platform().bells, 2);
         EXPECT_EQ(fake_platform().output, "");
     }
@@ -580,13 +605,14 @@ TEST(PutChar, BellGoesThroughDirectConsoleOutput) {
         // The echo is on the screen, but the system's console output is the redirected file:
         // the bell lands there as a byte.
         SCOPED_TRACE("echo with output redirected");
-        auto console = started(facts_of(80, 25, false, true));
-        console->echo_active = true;
-        console->echo_on_screen = true;
-        put_char(*console, 7, true);
+        ConsoleState console;
+        started(console, facts_of(80, 25, false, true));
+        console.echo_active = true;
+        console.echo_on_screen = true;
+        put_char(console, 7, true);
         EXPECT_EQ(fake_platform().bells, 0);
         EXPECT_EQ(fake_platform().output, "\x07");
-        EXPECT_EQ(console->redirected_column, 1);
+        EXPECT_EQ(console.redirected_column, 1);
     }
 }
 
@@ -604,21 +630,22 @@ TEST(PutChars, RunsMatchCharacterByCharacterWriting) {
     for (const bool echo : {false, true}) {
         for (const std::string& text : texts) {
             SCOPED_TRACE(text + (echo ? " echo" : ""));
-            auto whole = started();
-            whole->echo_active = echo;
-            place(*whole, {22, 75});
-            put_chars(*whole, text.data(), text.size());
+            ConsoleState whole;
+            started(whole);
+            whole.echo_active = echo;
+            place(whole, {22, 75});
+            put_chars(whole, text.data(), text.size());
 
-            auto single = std::make_unique<ConsoleState>();
+            ConsoleState single;
             reset_fake_platform(facts_of(80, 25));
-            start_console(*single, facts_of(80, 25));
-            single->echo_active = echo;
-            place(*single, {22, 75});
-            for (const char c : text) put_char(*single, static_cast<std::uint8_t>(c));
+            start_console(single, facts_of(80, 25));
+            single.echo_active = echo;
+            place(single, {22, 75});
+            for (const char c : text) put_char(single, static_cast<std::uint8_t>(c));
 
-            EXPECT_CURSOR(*whole, single->cursor_row, single->cursor_column);
+            EXPECT_CURSOR(whole, single.cursor_row, single.cursor_column);
             for (int row = 1; row <= 25; ++row)
-                ASSERT_EQ(screen_row(*whole, row), screen_row(*single, row)) << row;
+                ASSERT_EQ(screen_row(whole, row), screen_row(single, row)) << row;
         }
     }
 }
@@ -651,14 +678,15 @@ TEST(RedirectedOutput, SendsTheBytesWithLineEndPairs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto console = started(facts_of(80, 25, false, true));
-        put_chars(*console, c.bytes.data(), c.bytes.size());
+        ConsoleState console;
+        started(console, facts_of(80, 25, false, true));
+        put_chars(console, c.bytes.data(), c.bytes.size());
         EXPECT_EQ(fake_platform().output, c.sent);
-        EXPECT_EQ(console->redirected_column, c.column);
-        EXPECT_EQ(current_column(*console), c.column);
-        EXPECT_CURSOR(*console, 1, 1);
-        for (int row = 1; row <= 25; ++row) ASSERT_EQ(screen_row_trimmed(*console, row), "") << row;
-        EXPECT_FALSE(console->screen_used);
+        EXPECT_EQ(console.redirected_column, c.column);
+        EXPECT_EQ(current_column(console), c.column);
+        EXPECT_CURSOR(console, 1, 1);
+        for (int row = 1; row <= 25; ++row) ASSERT_EQ(screen_row_trimmed(console, row), "") << row;
+        EXPECT_FALSE(console.screen_used);
     }
 }
 
@@ -694,53 +722,135 @@ TEST(RedirectedOutput, SpecialBytesAreFoundAtEveryPlaceOfALongText) {
                              << "length " << length << ", byte " << int{probe} << " at " << at);
                 int column = 1;
                 const std::string sent = sent_one_by_one(text, column);
-                auto console = started(facts_of(80, 25, false, true));
-                put_chars(*console, text.data(), text.size());
+                ConsoleState console;
+                started(console, facts_of(80, 25, false, true));
+                put_chars(console, text.data(), text.size());
                 ASSERT_EQ(fake_platform().output, sent);
-                ASSERT_EQ(console->redirected_column, column);
+                ASSERT_EQ(console.redirected_column, column);
                 // The same text as a line, from column 1, where the fit rule does nothing.
-                console = started(facts_of(80, 25, false, true));
-                write_line(*console, text);
+                started(console, facts_of(80, 25, false, true));
+                write_line(console, text);
                 ASSERT_EQ(fake_platform().output, sent + "\r\n");
-                ASSERT_EQ(console->redirected_column, 1);
+                ASSERT_EQ(console.redirected_column, 1);
             }
         }
     }
 }
 
+// What arrives on standard output while `write` runs with `room` bytes free in a buffer that the
+// console fills in place, as the real platform's is; room 0 is no buffer at all, as the fake has.
+template <typename Write>
+std::string arriving(std::size_t room, Write write) {
+    static char bytes[2048];
+    const OutputBuffer kept = platform_output;
+    const std::size_t earlier = sizeof bytes - room;  // stands for output that came before
+    if (room > 0) platform_output = {bytes, sizeof bytes, earlier};
+    write();
+    std::string sent = fake_platform().output;
+    if (room > 0) sent.append(bytes + earlier, platform_output.length - earlier);
+    platform_output = kept;
+    return sent;
+}
+
+// The same bytes arrive, and the column comes out the same, whether they are made in the
+// buffer, go through it in pieces because it has not room for the most they could grow to, or
+// go to the platform with no buffer; as a text, as a line, and one byte at a time.
+TEST(RedirectedOutput, TheBufferDoesNotChangeWhatArrives) {
+    std::string long_text = pattern(600);
+    for (const std::size_t at : {7U, 8U, 254U, 255U, 256U, 257U, 511U, 599U}) long_text[at] = '\t';
+    long_text[300] = '\r';
+    long_text[301] = '\0';
+    const std::string texts[] = {
+        "",
+        "8",
+        "\r",
+        "\n",
+        "abc\t",
+        "12345678",
+        "1234567\r",
+        "123456789",
+        "1234567890123456",
+        "\v1234567",
+        "ab\0cdefgh\x0c"s,
+        "\x01\x02\x03\x04\x05\x06\x07\x08",
+        "0123456789abcdefghij\t",
+        repeated('w', 300),
+        long_text,
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(testing::Message() << "text of " << text.size() << " bytes");
+        int column = 5;
+        const std::string sent = sent_one_by_one(text, column);
+        int line_column = 1;
+        const std::string line = sent_one_by_one(text, line_column) + "\r\n";
+        // No buffer; room for just what arrives, which is less than the most it could grow to;
+        // room to spare.
+        const auto rooms_for = [](const std::string& arrives) {
+            return std::array<std::size_t, 3>{0, std::max<std::size_t>(arrives.size(), 1), 1500};
+        };
+        for (const std::size_t room : rooms_for(sent)) {
+            SCOPED_TRACE(testing::Message() << "a text, room " << room);
+            ConsoleState console;
+            started(console, facts_of(80, 25, false, true));
+            console.redirected_column = 5;
+            EXPECT_EQ(arriving(room, [&] { put_chars(console, text.data(), text.size()); }), sent);
+            EXPECT_EQ(console.redirected_column, std::min(column, 255));
+        }
+        for (const std::size_t room : rooms_for(line)) {
+            SCOPED_TRACE(testing::Message() << "a line, room " << room);
+            ConsoleState console;
+            started(console, facts_of(80, 25, false, true));
+            EXPECT_EQ(arriving(room, [&] { write_line(console, text); }), line);
+            EXPECT_EQ(console.redirected_column, 1);
+
+            ConsoleState bytewise_console;
+            started(bytewise_console, facts_of(80, 25, false, true));
+            const auto bytewise = [&] {
+                for (const char byte : text) put_char(bytewise_console, static_cast<std::uint8_t>(byte));
+                end_line(bytewise_console);
+            };
+            EXPECT_EQ(arriving(room, bytewise), line) << "one byte at a time";
+            EXPECT_EQ(bytewise_console.redirected_column, 1);
+        }
+    }
+}
+
 TEST(RedirectedOutput, MarkedBytesGoAsTheyAre) {
-    auto console = started(facts_of(80, 25, true, true));
-    console->echo_active = true;
-    put_char(*console, 'a', true);
-    put_char(*console, 8, true);
-    put_char(*console, 13, true);
+    ConsoleState console;
+    started(console, facts_of(80, 25, true, true));
+    console.echo_active = true;
+    put_char(console, 'a', true);
+    put_char(console, 8, true);
+    put_char(console, 13, true);
     EXPECT_EQ(fake_platform().output, "a\x08\r\n");
 }
 
 TEST(RedirectedOutput, TheFitRuleCountsTheRedirectedColumn) {
-    auto console = started(facts_of(80, 25, false, true));
-    write_text(*console, "Transmit Frequency: ");
-    EXPECT_EQ(console->redirected_column, 21);
-    write_text(*console, repeated('6', 60));
+    ConsoleState console;
+    started(console, facts_of(80, 25, false, true));
+    write_text(console, "Transmit Frequency: ");
+    EXPECT_EQ(console.redirected_column, 21);
+    write_text(console, repeated('6', 60));
     EXPECT_EQ(fake_platform().output, "Transmit Frequency: " + repeated('6', 60));
-    write_text(*console, "x");  // column 81: only an empty text fits there
-    write_text(*console, "");
+    write_text(console, "x");  // column 81: only an empty text fits there
+    write_text(console, "");
     EXPECT_EQ(fake_platform().output, "Transmit Frequency: " + repeated('6', 60) + "\r\nx");
-    EXPECT_EQ(console->redirected_column, 2);
+    EXPECT_EQ(console.redirected_column, 2);
 }
 
 TEST(RedirectedOutput, AScreenOfLinesArrivesAsLinesAndTheScreenIsOnlyCleared) {
-    auto console = started(facts_of(80, 25, true, true));
-    place(*console, {6, 6});
-    clear_console(*console);
-    write_line(*console, "Non-Wireline Cellular Telephone");
-    write_line(*console, "");
-    write_text(*console, "     Cellular Band: ");
-    write_line(*console, "A");
+    ConsoleState console;
+    started(console, facts_of(80, 25, true, true));
+    place(console, {6, 6});
+    clear_console(console);
+    write_line(console, "Non-Wireline Cellular Telephone");
+    write_line(console, "");
+    write_text(console, "     Cellular Band: ");
+    write_line(console, "A");
     EXPECT_EQ(fake_platform().output, "Non-Wireline Cellular Telephone\r\n\r\n     Cellular Band: A\r\n");
-    for (int row = 1; row <= 25; ++row) ASSERT_EQ(screen_row_trimmed(*console, row), "") << row;
-    EXPECT_CURSOR(*console, 1, 1);
-    EXPECT_EQ(console->redirected_column, 1);
+    for (int row = 1; row <= 25; ++row) ASSERT_EQ(screen_row_trimmed(console, row), "") << row;
+    EXPECT_CURSOR(console, 1, 1);
+    EXPECT_EQ(console.redirected_column, 1);
 }
 
 // Where put_char goes while output is redirected, by the echo's routing flags.
@@ -760,87 +870,94 @@ TEST(RedirectedOutput, EchoRouting) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto console = started(facts_of(80, 25, c.input_redirected, true));
-        console->echo_active = true;
-        console->echo_on_screen = c.echo_on_screen;
-        place(*console, {13, 21});
-        put_char(*console, '8');
+        ConsoleState console;
+        started(console, facts_of(80, 25, c.input_redirected, true));
+        console.echo_active = true;
+        console.echo_on_screen = c.echo_on_screen;
+        place(console, {13, 21});
+        put_char(console, '8');
         const char more[] = "80";
-        put_chars(*console, more, 2);
-        EXPECT_EQ(screen_row_trimmed(*console, 13), c.to_screen ? repeated(' ', 20) + "880" : "");
+        put_chars(console, more, 2);
+        EXPECT_EQ(screen_row_trimmed(console, 13), c.to_screen ? repeated(' ', 20) + "880" : "");
         EXPECT_EQ(fake_platform().output, c.to_output ? "880" : "");
-        EXPECT_EQ(console->redirected_column, c.to_output ? 4 : 1);
+        EXPECT_EQ(console.redirected_column, c.to_output ? 4 : 1);
     }
 }
 
 TEST(CurrentColumn, FollowsTheSideThatIsWritten) {
-    auto screen = started();
-    write_text(*screen, "12345");
-    EXPECT_EQ(current_column(*screen), 6);
-    EXPECT_EQ(line_width(*screen), 80);
+    ConsoleState screen;
+    started(screen);
+    write_text(screen, "12345");
+    EXPECT_EQ(current_column(screen), 6);
+    EXPECT_EQ(line_width(screen), 80);
 
-    auto redirected = started(facts_of(40, 25, false, true));
-    write_text(*redirected, "123");
-    place(*redirected, {1, 30});
-    EXPECT_EQ(current_column(*redirected), 4);
-    EXPECT_EQ(line_width(*redirected), 40);
+    ConsoleState redirected;
+    started(redirected, facts_of(40, 25, false, true));
+    write_text(redirected, "123");
+    place(redirected, {1, 30});
+    EXPECT_EQ(current_column(redirected), 4);
+    EXPECT_EQ(line_width(redirected), 40);
 }
 
 // The system's direct console output on the screen: a teletype at the cursor.
 TEST(DirectConsoleOutput, IsATeletypeOnTheScreen) {
-    auto console = started();
-    console->key_line_on = true;
-    draw_bottom_row(*console);
-    place(*console, {3, 79});
-    for (const char c : "abc\r\nde"s) direct_console_output(*console, static_cast<std::uint8_t>(c));
-    EXPECT_EQ(screen_row(*console, 3).substr(78), "ab");  // no pending wrap: 'c' went to row 4
-    EXPECT_EQ(screen_row_trimmed(*console, 4), "c");      // the CR went back to its column 1
-    EXPECT_EQ(screen_row_trimmed(*console, 5), "de");
-    EXPECT_CURSOR(*console, 5, 3);
+    ConsoleState console;
+    started(console);
+    console.key_line_on = true;
+    draw_bottom_row(console);
+    place(console, {3, 79});
+    for (const char c : "abc\r\nde"s) direct_console_output(console, static_cast<std::uint8_t>(c));
+    EXPECT_EQ(screen_row(console, 3).substr(78), "ab");  // no pending wrap: 'c' went to row 4
+    EXPECT_EQ(screen_row_trimmed(console, 4), "c");      // the CR went back to its column 1
+    EXPECT_EQ(screen_row_trimmed(console, 5), "de");
+    EXPECT_CURSOR(console, 5, 3);
     EXPECT_EQ(fake_platform().cursor_row, 5);
     EXPECT_EQ(fake_platform().cursor_column, 3);
     EXPECT_EQ(fake_platform().output, "");
 
-    direct_console_output(*console, 7);
+    direct_console_output(console, 7);
     EXPECT_EQ(fake_platform().bells, 1);
-    EXPECT_CURSOR(*console, 5, 3);
+    EXPECT_CURSOR(console, 5, 3);
 }
 
 TEST(DirectConsoleOutput, ScrollsTheWholeScreenAtTheBottom) {
-    auto console = started();
-    console->key_line_on = true;
-    draw_bottom_row(*console);
-    const std::string key_line = screen_row(*console, 25);
-    place(*console, {1, 1});
-    write_text(*console, "top");
-    place(*console, {25, 80});
-    direct_console_output(*console, 10);
-    EXPECT_CURSOR(*console, 25, 80);
-    EXPECT_EQ(screen_row(*console, 24), key_line);  // the bottom row moved up with the rest
-    EXPECT_EQ(screen_row_trimmed(*console, 25), "");
-    EXPECT_EQ(screen_row_trimmed(*console, 1), "");
+    ConsoleState console;
+    started(console);
+    console.key_line_on = true;
+    draw_bottom_row(console);
+    const std::string key_line = screen_row(console, 25);
+    place(console, {1, 1});
+    write_text(console, "top");
+    place(console, {25, 80});
+    direct_console_output(console, 10);
+    EXPECT_CURSOR(console, 25, 80);
+    EXPECT_EQ(screen_row(console, 24), key_line);  // the bottom row moved up with the rest
+    EXPECT_EQ(screen_row_trimmed(console, 25), "");
+    EXPECT_EQ(screen_row_trimmed(console, 1), "");
 
-    place(*console, {25, 80});
-    direct_console_output(*console, 'Z');  // the last cell, then the next row by scrolling
-    EXPECT_CURSOR(*console, 25, 1);
-    EXPECT_EQ(screen_row(*console, 24).substr(79), "Z");
+    place(console, {25, 80});
+    direct_console_output(console, 'Z');  // the last cell, then the next row by scrolling
+    EXPECT_CURSOR(console, 25, 1);
+    EXPECT_EQ(screen_row(console, 24).substr(79), "Z");
 }
 
 TEST(DirectConsoleOutput, StartsANewRowFromThePendingWrap) {
-    auto console = started();
-    write_text(*console, pattern(80));
-    direct_console_output(*console, '*');
-    EXPECT_EQ(screen_row(*console, 1), pattern(80));
-    EXPECT_EQ(screen_row_trimmed(*console, 2), "*");
+    ConsoleState console;
+    started(console);
+    write_text(console, pattern(80));
+    direct_console_output(console, '*');
+    EXPECT_EQ(screen_row(console, 1), pattern(80));
+    EXPECT_EQ(screen_row_trimmed(console, 2), "*");
 }
 
 TEST(DirectConsoleOutput, GoesToRedirectedOutputUnchanged) {
-    auto console = started(facts_of(80, 25, false, true));
-    for (const char c : "x\r\n\x07\0"s) direct_console_output(*console, static_cast<std::uint8_t>(c));
+    ConsoleState console;
+    started(console, facts_of(80, 25, false, true));
+    for (const char c : "x\r\n\x07\0"s) direct_console_output(console, static_cast<std::uint8_t>(c));
     EXPECT_EQ(fake_platform().output, "x\r\n\x07\0"s);
     EXPECT_EQ(fake_platform().bells, 0);
-    EXPECT_EQ(console->redirected_column, 1);
-    for (int row = 1; row <= 25; ++row) ASSERT_EQ(screen_row_trimmed(*console, row), "") << row;
+    EXPECT_EQ(console.redirected_column, 1);
+    for (int row = 1; row <= 25; ++row) ASSERT_EQ(screen_row_trimmed(console, row), "") << row;
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "console/numeric_conversion.hpp"
 #include "console/picture_format.hpp"
-#include "tests/big_unsigned.hpp"
+#include "tests/support/big_unsigned.hpp"
 
 namespace {
 
@@ -273,7 +273,7 @@ TEST(ExtendedFixed72, GivesTheFractionTimesTwoToThe72) {
     EXPECT_TRUE(to_fixed72(Extended{false, 0x3FFE, std::uint64_t{1} << 63}) == static_cast<Wide>(1) << 71);
     EXPECT_TRUE(to_fixed72(Extended{false, 0x3FFE, std::uint64_t{3} << 62}) == static_cast<Wide>(3) << 70);
     EXPECT_TRUE(to_fixed72(Extended{false, 0x3FFB, std::uint64_t{1} << 63}) == static_cast<Wide>(1) << 68);
-    EXPECT_TRUE(to_fixed72(scale_limit) == (static_cast<Wide>(1) << 72) - 922 * 256);
+    EXPECT_TRUE(to_fixed72(scale_limit) == (static_cast<Wide>(1) << 72) - Wide{922} * 256);
 }
 
 }  // namespace

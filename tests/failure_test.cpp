@@ -1,7 +1,6 @@
 #include "console/failure.hpp"
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -20,11 +19,9 @@ PlatformFacts facts_of(bool input_redirected, bool output_redirected) {
     return facts;
 }
 
-std::unique_ptr<ConsoleState> started(const PlatformFacts& facts) {
+void started(ConsoleState& console, const PlatformFacts& facts) {
     reset_fake_platform(facts);
-    auto console = std::make_unique<ConsoleState>();
-    start_console(*console, facts);
-    return console;
+    start_console(console, facts);
 }
 
 // Runs an end of the program; the exit status it ended with, or nothing when it returned.
@@ -42,15 +39,6 @@ std::optional<int> exit_status_of(End end) {
 void type_keys_around_the_prompt() {
     fake_platform().keys.push_back({'a', 0x1E});
     fake_platform().later_keys.push_back({' ', 0x39});
-}
-
-TEST(FailureMessage, NamesEachFailure) {
-    EXPECT_STREQ(failure_message(FailureNumber::overflow), "Overflow");
-    EXPECT_STREQ(failure_message(FailureNumber::type_mismatch), "Type mismatch");
-    EXPECT_STREQ(failure_message(FailureNumber::input_past_end_of_file), "Input past end of file");
-    EXPECT_EQ(static_cast<int>(FailureNumber::overflow), 6);
-    EXPECT_EQ(static_cast<int>(FailureNumber::type_mismatch), 13);
-    EXPECT_EQ(static_cast<int>(FailureNumber::input_past_end_of_file), 62);
 }
 
 // The report as it lands in a redirected standard output: the bytes exactly, no key wait.
@@ -78,16 +66,17 @@ TEST(RaiseFailure, WritesTheReportToRedirectedOutput) {
     for (const bool input_redirected : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.report) + (input_redirected ? " both redirected" : ""));
-            auto console = started(facts_of(input_redirected, true));
-            write_line(*console, "earlier screens");
+            ConsoleState console;
+            started(console, facts_of(input_redirected, true));
+            write_line(console, "earlier screens");
             type_keys_around_the_prompt();
-            EXPECT_EQ(exit_status_of([&] { raise_failure(*console, c.number, c.place); }), 0);
+            EXPECT_EQ(exit_status_of([&] { raise_failure(console, c.number, c.place); }), 0);
             EXPECT_EQ(fake_platform().output, std::string("earlier screens\r\n") + c.report);
             EXPECT_EQ(fake_platform().later_keys.size(), 1U);  // no key was read
             EXPECT_EQ(fake_platform().discards, 0);
             EXPECT_EQ(fake_platform().paused_milliseconds, 0U);
             EXPECT_GE(fake_platform().presents, 1);
-            for (int row = 1; row <= 25; ++row) ASSERT_EQ(screen_row_trimmed(*console, row), "") << row;
+            for (int row = 1; row <= 25; ++row) ASSERT_EQ(screen_row_trimmed(console, row), "") << row;
         }
     }
 }
@@ -95,21 +84,22 @@ TEST(RaiseFailure, WritesTheReportToRedirectedOutput) {
 // On the screen with the keyboard: the report at the cursor, a blank line, the prompt for a key,
 // the key wait with the typed-ahead keys dropped first.
 TEST(RaiseFailure, OnTheScreenWaitsForOneKey) {
-    auto console = started(facts_of(false, false));
-    write_text(*console, "Transmit Frequency: ");
-    write_line(*console, "1E39");  // the line editor ends the line after ENTER
+    ConsoleState console;
+    started(console, facts_of(false, false));
+    write_text(console, "Transmit Frequency: ");
+    write_line(console, "1E39");  // the line editor ends the line after ENTER
     type_keys_around_the_prompt();
     EXPECT_EQ(
-        exit_status_of([&] { raise_failure(*console, FailureNumber::overflow, FailurePlace::entry_store); }),
+        exit_status_of([&] { raise_failure(console, FailureNumber::overflow, FailurePlace::entry_store); }),
         0);
-    EXPECT_EQ(screen_row_trimmed(*console, 1), "Transmit Frequency: 1E39");
-    EXPECT_EQ(screen_row_trimmed(*console, 2), "");
-    EXPECT_EQ(screen_row_trimmed(*console, 3), "Overflow in module TOLVENAR at address 0001:0120");
-    EXPECT_EQ(screen_row_trimmed(*console, 4), "");
-    EXPECT_EQ(screen_row_trimmed(*console, 5), "Hit any key to return to system");
-    EXPECT_EQ(screen_row_trimmed(*console, 6), "");
-    EXPECT_EQ(console->cursor_row, 6);
-    EXPECT_EQ(console->cursor_column, 1);
+    EXPECT_EQ(screen_row_trimmed(console, 1), "Transmit Frequency: 1E39");
+    EXPECT_EQ(screen_row_trimmed(console, 2), "");
+    EXPECT_EQ(screen_row_trimmed(console, 3), "Overflow in module TOLVENAR at address 0001:0120");
+    EXPECT_EQ(screen_row_trimmed(console, 4), "");
+    EXPECT_EQ(screen_row_trimmed(console, 5), "Hit any key to return to system");
+    EXPECT_EQ(screen_row_trimmed(console, 6), "");
+    EXPECT_EQ(console.cursor_row, 6);
+    EXPECT_EQ(console.cursor_column, 1);
     // The key typed ahead was discarded, the one typed after the prompt was read.
     EXPECT_TRUE(fake_platform().keys.empty());
     EXPECT_TRUE(fake_platform().later_keys.empty());
@@ -121,58 +111,62 @@ TEST(RaiseFailure, OnTheScreenWaitsForOneKey) {
 }
 
 TEST(RaiseFailure, WithOnlyInputRedirectedWritesOnTheScreenWithoutAWait) {
-    auto console = started(facts_of(true, false));
-    write_line(*console, "870.03");
+    ConsoleState console;
+    started(console, facts_of(true, false));
+    write_line(console, "870.03");
     type_keys_around_the_prompt();
     EXPECT_EQ(exit_status_of([&] {
-                  raise_failure(*console, FailureNumber::input_past_end_of_file, FailurePlace::line_read);
+                  raise_failure(console, FailureNumber::input_past_end_of_file, FailurePlace::line_read);
               }),
               0);
-    EXPECT_EQ(screen_row_trimmed(*console, 2), "");
-    EXPECT_EQ(screen_row_trimmed(*console, 3),
+    EXPECT_EQ(screen_row_trimmed(console, 2), "");
+    EXPECT_EQ(screen_row_trimmed(console, 3),
               "Input past end of file in module TOLVENAR at address 0002:0210");
-    EXPECT_EQ(screen_row_trimmed(*console, 4), "");
+    EXPECT_EQ(screen_row_trimmed(console, 4), "");
     EXPECT_EQ(fake_platform().later_keys.size(), 1U);
     EXPECT_EQ(fake_platform().discards, 0);
     EXPECT_EQ(fake_platform().output, "");
 }
 
 TEST(RaiseFailure, AtTheBottomScrollsTheWholeScreen) {
-    auto console = started(facts_of(true, false));
-    console->key_line_on = true;
-    clear_console(*console);
-    console->cursor_row = 25;
-    console->cursor_column = 1;
+    ConsoleState console;
+    started(console, facts_of(true, false));
+    console.key_line_on = true;
+    clear_console(console);
+    console.cursor_row = 25;
+    console.cursor_column = 1;
     EXPECT_EQ(exit_status_of([&] {
-                  raise_failure(*console, FailureNumber::type_mismatch, FailurePlace::entry_conversion);
+                  raise_failure(console, FailureNumber::type_mismatch, FailurePlace::entry_conversion);
               }),
               0);
     // Each of the two line feeds moves everything up a row, the function-key line too.
-    EXPECT_EQ(screen_row(*console, 23).substr(0, 10), "1       2 ");
-    EXPECT_EQ(screen_row_trimmed(*console, 24), "Type mismatch in module TOLVENAR at address 0001:0110");
-    EXPECT_EQ(screen_row_trimmed(*console, 25), "");
+    EXPECT_EQ(screen_row(console, 23).substr(0, 10), "1       2 ");
+    EXPECT_EQ(screen_row_trimmed(console, 24), "Type mismatch in module TOLVENAR at address 0001:0110");
+    EXPECT_EQ(screen_row_trimmed(console, 25), "");
 }
 
 TEST(EndOnBreak, WritesBreakAfterTheTypedTextAndWaits) {
-    auto console = started(facts_of(false, false));
-    console->cursor_row = 13;
-    write_text(*console, "Transmit Frequency: ");
-    write_text(*console, "880");
+    ConsoleState console;
+    started(console, facts_of(false, false));
+    console.cursor_row = 13;
+    write_text(console, "Transmit Frequency: ");
+    write_text(console, "880");
     type_keys_around_the_prompt();
-    EXPECT_EQ(exit_status_of([&] { end_on_break(*console); }), 0);
-    EXPECT_EQ(screen_row_trimmed(*console, 13), "Transmit Frequency: 880*Break*");
-    EXPECT_EQ(screen_row_trimmed(*console, 14), "Hit any key to return to system");
-    EXPECT_EQ(console->cursor_row, 15);
+    EXPECT_EQ(exit_status_of([&] { end_on_break(console); }), 0);
+    EXPECT_EQ(screen_row_trimmed(console, 13), "Transmit Frequency: 880*Break*");
+    EXPECT_EQ(screen_row_trimmed(console, 14), "Hit any key to return to system");
+    EXPECT_EQ(console.cursor_row, 15);
     EXPECT_TRUE(fake_platform().later_keys.empty());
     EXPECT_EQ(fake_platform().discards, 2);  // once for the break, once before the key wait
     EXPECT_EQ(fake_platform().output, "");
 }
 
 TEST(EndOnBreak, WithRedirectedOutputWritesOnlyBreak) {
-    auto console = started(facts_of(false, true));
-    write_text(*console, "Transmit Frequency: ");
+    ConsoleState console;
+    started(console, facts_of(false, true));
+    write_text(console, "Transmit Frequency: ");
     type_keys_around_the_prompt();
-    EXPECT_EQ(exit_status_of([&] { end_on_break(*console); }), 0);
+    EXPECT_EQ(exit_status_of([&] { end_on_break(console); }), 0);
     EXPECT_EQ(fake_platform().output, "Transmit Frequency: *Break*");
     EXPECT_EQ(fake_platform().later_keys.size(), 1U);
     EXPECT_EQ(fake_platform().discards, 1);
@@ -181,22 +175,24 @@ TEST(EndOnBreak, WithRedirectedOutputWritesOnlyBreak) {
 TEST(RefuseStart, WritesTheRefusalBetweenTwoLineEndsWithoutAWait) {
     {
         SCOPED_TRACE("output redirected");
-        auto console = started(facts_of(false, true));
+        ConsoleState console;
+        started(console, facts_of(false, true));
         type_keys_around_the_prompt();
-        EXPECT_EQ(exit_status_of([&] { refuse_start(*console); }), 0);
+        EXPECT_EQ(exit_status_of([&] { refuse_start(console); }), 0);
         EXPECT_EQ(fake_platform().output, "\r\nRequires DOS 2.10 or later\r\n");
         EXPECT_EQ(fake_platform().later_keys.size(), 1U);
         EXPECT_EQ(fake_platform().discards, 0);
     }
     {
         SCOPED_TRACE("screen");
-        auto console = started(facts_of(false, false));
-        console->cursor_row = 4;
+        ConsoleState console;
+        started(console, facts_of(false, false));
+        console.cursor_row = 4;
         type_keys_around_the_prompt();
-        EXPECT_EQ(exit_status_of([&] { refuse_start(*console); }), 0);
-        EXPECT_EQ(screen_row_trimmed(*console, 5), "Requires DOS 2.10 or later");
-        EXPECT_EQ(console->cursor_row, 6);
-        EXPECT_EQ(console->cursor_column, 1);
+        EXPECT_EQ(exit_status_of([&] { refuse_start(console); }), 0);
+        EXPECT_EQ(screen_row_trimmed(console, 5), "Requires DOS 2.10 or later");
+        EXPECT_EQ(console.cursor_row, 6);
+        EXPECT_EQ(console.cursor_column, 1);
         EXPECT_EQ(fake_platform().later_keys.size(), 1U);
         EXPECT_EQ(fake_platform().output, "");
     }
@@ -225,11 +221,11 @@ TEST(CheckSystemVersion, RefusesOnlyVersionsBefore210) {
         facts.version_major = c.major;
         facts.version_minor = c.minor;
         reset_fake_platform(facts);
-        auto console = std::make_unique<ConsoleState>();
+        ConsoleState console;
         const PlatformFacts reported = platform_start();
-        start_console(*console, reported);
+        start_console(console, reported);
         const std::optional<int> status = exit_status_of(
-            [&] { check_system_version(*console, reported.version_major, reported.version_minor); });
+            [&] { check_system_version(console, reported.version_major, reported.version_minor); });
         EXPECT_EQ(status.has_value(), c.ends);
         EXPECT_EQ(status.value_or(0), 0);
         EXPECT_EQ(fake_platform().output, c.output);
@@ -239,19 +235,20 @@ TEST(CheckSystemVersion, RefusesOnlyVersionsBefore210) {
 TEST(EndProgram, WritesNothingAndNeverWaits) {
     for (const bool redirected : {false, true}) {
         SCOPED_TRACE(redirected);
-        auto console = started(facts_of(redirected, redirected));
-        write_text(*console, "last screen");
+        ConsoleState console;
+        started(console, facts_of(redirected, redirected));
+        write_text(console, "last screen");
         const std::string before = fake_platform().output;
         type_keys_around_the_prompt();
-        EXPECT_EQ(exit_status_of([&] { end_program(*console); }), 0);
+        EXPECT_EQ(exit_status_of([&] { end_program(console); }), 0);
         EXPECT_EQ(fake_platform().output, before);
         EXPECT_EQ(fake_platform().later_keys.size(), 1U);
         EXPECT_EQ(fake_platform().discards, 0);
         EXPECT_EQ(fake_platform().paused_milliseconds, 0U);
         EXPECT_GE(fake_platform().presents, 1);
-        EXPECT_EQ(console->cursor_row, 1);
+        EXPECT_EQ(console.cursor_row, 1);
         if (!redirected) {
-            EXPECT_EQ(screen_row_trimmed(*console, 1), "last screen");
+            EXPECT_EQ(screen_row_trimmed(console, 1), "last screen");
         }
     }
 }

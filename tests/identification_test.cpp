@@ -1,7 +1,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include <gtest/gtest.h>
@@ -14,6 +13,23 @@ struct Identified {
     bool ok;
     IdentificationState state;
 };
+
+// The same record bit for bit: each number by its bits, so 0 and -0 differ, and each text with
+// the bytes past its length too. A field added to the record must be added here.
+static_assert(sizeof(IdentificationState) == 2 * sizeof(Text) + 8 * sizeof(float));
+bool same_record(const IdentificationState& a, const IdentificationState& b) {
+    const auto same = [](float x, float y) {
+        return std::bit_cast<std::uint32_t>(x) == std::bit_cast<std::uint32_t>(y);
+    };
+    const auto same_text = [](const Text& x, const Text& y) {
+        return x.length == y.length && x.bytes == y.bytes;
+    };
+    return same_text(a.entry_text, b.entry_text) && same(a.transmit_frequency, b.transmit_frequency) &&
+           same(a.global_number, b.global_number) && same(a.band_a_first, b.band_a_first) &&
+           same(a.band_b_first, b.band_b_first) && same(a.search_number, b.search_number) &&
+           same_text(a.cellular_band, b.cellular_band) && same(a.cell_number, b.cell_number) &&
+           same(a.channel_number, b.channel_number) && same(a.receive_frequency, b.receive_frequency);
+}
 
 // The band search as counted loops over the record's own fields, step by step: the reference
 // the program's closed form must agree with, field for field.
@@ -143,7 +159,7 @@ TEST(IdentifyChannel, NumbersOffTheTablesEndAsTheSearchEnds) {
         EXPECT_FALSE(r.ok);
         IdentificationState counted = r.state;
         EXPECT_FALSE(search_by_counting(counted));
-        EXPECT_EQ(std::memcmp(&counted, &r.state, sizeof counted), 0);
+        EXPECT_TRUE(same_record(counted, r.state));
     }
 }
 
@@ -154,7 +170,7 @@ TEST(IdentificationState, ResetClearsEverythingAndEqualsAFreshRecord) {
     update_receive_frequency(r.state);
     reset_identification_state(r.state);
     const IdentificationState fresh;
-    EXPECT_EQ(std::memcmp(&r.state, &fresh, sizeof fresh), 0);
+    EXPECT_TRUE(same_record(r.state, fresh));
     EXPECT_EQ(r.state.entry_text.length, 0);
     EXPECT_EQ(r.state.cellular_band.length, 0);
     EXPECT_EQ(r.state.transmit_frequency, 0.0F);
@@ -187,7 +203,7 @@ TEST(IdentifyChannel, SweepOverEveryAcceptedSingle) {
             ASSERT_EQ(g, 667.0F) << f;
             IdentificationState counted = r.state;
             ASSERT_FALSE(search_by_counting(counted)) << f;
-            ASSERT_EQ(std::memcmp(&counted, &r.state, sizeof counted), 0) << f;
+            ASSERT_TRUE(same_record(counted, r.state)) << f;
             ++refused;
             continue;
         }
@@ -195,7 +211,8 @@ TEST(IdentifyChannel, SweepOverEveryAcceptedSingle) {
         const int n = static_cast<int>(g);
         const int k = n <= 333 ? 333 - n : n - 334;
         ASSERT_EQ(text_view(r.state.cellular_band), n <= 333 ? "A" : "B") << f;
-        ASSERT_EQ(r.state.channel_number, static_cast<float>(k / 21 + 1)) << f;
+        const int row = k / 21 + 1;
+        ASSERT_EQ(r.state.channel_number, static_cast<float>(row)) << f;
         ASSERT_EQ(r.state.cell_number, static_cast<float>(k % 21 + 1)) << f;
         ASSERT_EQ(r.state.transmit_frequency, static_cast<float>(870.0 + 0.03 * n)) << f;
         ASSERT_GE(r.state.transmit_frequency, lowest_transmit_frequency);
@@ -203,11 +220,11 @@ TEST(IdentifyChannel, SweepOverEveryAcceptedSingle) {
         IdentificationState counted = r.state;
         counted.cellular_band = {};
         ASSERT_TRUE(search_by_counting(counted)) << f;
-        ASSERT_EQ(std::memcmp(&counted, &r.state, sizeof counted), 0) << f;
+        ASSERT_TRUE(same_record(counted, r.state)) << f;
 
         Identified again = identify(r.state.transmit_frequency);
         ASSERT_TRUE(again.ok) << f;
-        ASSERT_EQ(std::memcmp(&again.state, &r.state, sizeof r.state), 0) << f;
+        ASSERT_TRUE(same_record(again.state, r.state)) << f;
     }
     EXPECT_GT(identified, 300000);
     EXPECT_GT(refused, 0);

@@ -1,6 +1,8 @@
 #include "console/key_acquisition.hpp"
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -36,46 +38,40 @@ std::optional<KeyEvent> translated(PcKey key, bool enhanced = enhanced_keyboard)
     return event;
 }
 
-// The control-character table, code by code.
-KeyEvent control_table(int code) {
-    switch (code) {
-        case 0:
-            return character(254);
-        case 27:
-            return editing(21);
-        case 1:
-        case 4:
-        case 15:
-        case 16:
-        case 17:
-        case 19:
-        case 22:
-        case 23:
-        case 24:
-        case 25:
-        case 26:
-            return character(code);
-        default:
-            return editing(code);  // 2, 3, 5 to 14, 18, 20, 21, 28 to 31
-    }
-}
+// The control-character table, row by row as the key tables give it: the codes of a row, and
+// the event they give, where a code of -1 stands for the key's own code.
+struct ControlRow {
+    std::vector<int> codes;
+    Kind kind;
+    int code;
+};
+const ControlRow control_rows[] = {
+    {{2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 18, 20, 21, 28, 29, 30, 31}, Kind::editing_code, -1},
+    {{27}, Kind::editing_code, 21},
+    {{0}, Kind::character, 254},
+    {{1, 4, 15, 16, 17, 19, 22, 23, 24, 25, 26}, Kind::character, -1},
+};
 
-TEST(TranslateKey, ControlCharactersFromKeyAndFromInput) {
-    for (int code = 1; code < 32; ++code) {
-        // The scan code does not matter to a key with a character code.
-        EXPECT_EQ(translated({static_cast<std::uint8_t>(code), 0x1E}), control_table(code)) << code;
-        EXPECT_EQ(translated({static_cast<std::uint8_t>(code), 0}), control_table(code)) << code;
+TEST(TranslateKey, ControlCharacterTable) {
+    std::vector<int> seen;
+    for (const ControlRow& row : control_rows) {
+        for (const int code : row.codes) {
+            SCOPED_TRACE(code);
+            seen.push_back(code);
+            const KeyEvent expected{row.kind, static_cast<std::uint8_t>(row.code < 0 ? code : row.code)};
+            EXPECT_EQ(translate_input_byte(code), expected);
+            // Only redirected input delivers a 0: a key with character code 0 is an extended key.
+            if (code == 0) continue;
+            // The scan code does not matter to a key with a character code.
+            EXPECT_EQ(translated({static_cast<std::uint8_t>(code), 0x1E}), expected);
+            EXPECT_EQ(translated({static_cast<std::uint8_t>(code), 0}), expected);
+        }
     }
-    for (int code = 0; code < 32; ++code) EXPECT_EQ(translate_input_byte(code), control_table(code)) << code;
-    // Spot checks against the table's own words.
-    EXPECT_EQ(translate_input_byte(13), editing(13));
-    EXPECT_EQ(translate_input_byte(10), editing(10));
-    EXPECT_EQ(translate_input_byte(9), editing(9));
-    EXPECT_EQ(translate_input_byte(8), editing(8));
-    EXPECT_EQ(translate_input_byte(27), editing(21));
-    EXPECT_EQ(translate_input_byte(3), editing(3));
-    EXPECT_EQ(translate_input_byte(1), character(1));
-    EXPECT_EQ(translate_input_byte(0), character(254));
+    // The rows name every code 0 to 31 once.
+    std::sort(seen.begin(), seen.end());
+    std::vector<int> all(32);
+    std::iota(all.begin(), all.end(), 0);
+    EXPECT_EQ(seen, all);
 }
 
 TEST(TranslateKey, EveryOtherCodeIsItsCharacter) {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/big_unsigned.hpp"
+#include "tests/support/big_unsigned.hpp"
 
 namespace {
 

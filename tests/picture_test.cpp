@@ -1,6 +1,5 @@
 #include "console/picture.hpp"
 
-#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -10,14 +9,12 @@
 
 namespace {
 
-std::unique_ptr<ConsoleState> redirected_console() {
+void redirected_console(ConsoleState& console) {
     PlatformFacts facts;
     facts.input_redirected = true;
     facts.output_redirected = true;
     reset_fake_platform(facts);
-    auto console = std::make_unique<ConsoleState>();
-    start_console(*console, facts);
-    return console;
+    start_console(console, facts);
 }
 
 struct Case {
@@ -26,8 +23,8 @@ struct Case {
     const char* sent;  // the field's text and the line end
 };
 
-// More pictures than the console keeps the fields of, some too long to be kept and some without
-// a field, written twice in turn: every write must use the field of its own picture.
+// Pictures of every kind, some long and some without a field, written twice in turn: every write
+// must use the field of its own picture, not one found before.
 TEST(WriteNumberLine, EachPictureWritesThroughItsOwnField) {
     const Case cases[] = {
         {"###.###", 870.03F, "870.030\r\n"},
@@ -38,16 +35,17 @@ TEST(WriteNumberLine, EachPictureWritesThroughItsOwnField) {
         {"", 5.0F, "\r\n"},
         {"a longer picture: ####", 42.0F, "  42\r\n"},
         {"Band ##.# MHz", 12.5F, "12.5\r\n"},
-        {"Sum: ###.## now", 12.5F, " 12.50\r\n"},  // as long as a kept picture can be
-        {"Sum: ###.## now!", 3.0F, "  3.00\r\n"},  // one longer
+        {"Sum: ###.## now", 12.5F, " 12.50\r\n"},
+        {"Sum: ###.## now!", 3.0F, "  3.00\r\n"},
         {"###", 333.0F, "333\r\n"},
     };
-    auto console = redirected_console();
+    ConsoleState console;
+    redirected_console(console);
     std::string expected;
     for (int round = 0; round < 2; ++round) {
         for (const Case& c : cases) {
-            set_picture(*console, c.picture);
-            write_number_line(*console, c.value);
+            set_picture(console, c.picture);
+            write_number_line(console, c.value);
             expected += c.sent;
         }
     }
@@ -56,13 +54,14 @@ TEST(WriteNumberLine, EachPictureWritesThroughItsOwnField) {
 
 // The field goes by the picture's text, not by where the caller keeps it.
 TEST(WriteNumberLine, APictureChangedInPlaceIsFoundAgain) {
-    auto console = redirected_console();
+    ConsoleState console;
+    redirected_console(console);
     char picture[] = "###";
-    set_picture(*console, picture);
-    write_number_line(*console, 7.0F);
+    set_picture(console, picture);
+    write_number_line(console, 7.0F);
     picture[1] = '.';
-    set_picture(*console, picture);
-    write_number_line(*console, 7.0F);
+    set_picture(console, picture);
+    write_number_line(console, 7.0F);
     EXPECT_EQ(fake_platform().output, "  7\r\n7.0\r\n");
 }
 

@@ -113,7 +113,13 @@ int hold(int lines) {
     platform_start();
     deliver(lines);
     platform_write_output("held", 4);
-    for (;;) pause();
+    // Busy between two reads of input, as a batch is; the platform sees the signal at its next
+    // call, which here writes nothing.
+    const timespec moment{0, 1'000'000};
+    for (;;) {
+        nanosleep(&moment, nullptr);
+        platform_present();
+    }
 }
 
 void write_file(const std::string& path, const char* text) {

@@ -30,8 +30,8 @@ using Stage = KeyDecoder::Stage;
 constexpr std::uint8_t meta_bit = 8;
 
 constexpr std::uint8_t esc = 0x1B;
-constexpr PcKey esc_key{27, 0x01};
-constexpr PcKey alt_esc_key{0, 0x01};
+constexpr PcKey esc_key = plain_key(esc);
+constexpr PcKey alt_esc_key = alt_key(esc);
 
 // A key chosen by a sequence's final byte; `modifiers` are implied by the sequence itself.
 // To add a sequence, add a row to the table of its introducer.

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/platform/pc_keyboard.hpp"
 #include "console/platform/platform.hpp"
 
 /// How long the decoder waits for the rest of a sequence after an Esc before it settles for a
@@ -26,7 +27,7 @@ inline constexpr unsigned escape_pause_milliseconds = 75;
 /// What the decoder gives for a typed character that has no byte in code page 437, and for
 /// bytes that are not valid UTF-8: Ctrl+PrtSc, a key no terminal sends, which the key tables
 /// refuse with the bell.
-inline constexpr PcKey unrepresentable_key{0, 0x72};
+inline constexpr PcKey unrepresentable_key = ctrl_print_screen_key;
 
 /// Keys the decoder holds before they are taken. One fed byte yields at most two keys.
 inline constexpr std::size_t decoder_queue_capacity = 64;

@@ -54,6 +54,11 @@ constexpr std::array<std::uint8_t, 128> make_ascii_scan_codes() {
 /// The scan code of the key that types each ASCII byte.
 inline constexpr std::array<std::uint8_t, 128> ascii_scan_codes = pc_keyboard_detail::make_ascii_scan_codes();
 
+/// Ctrl+Break, which the keyboard service gives as no character and no scan code.
+inline constexpr PcKey ctrl_break_key{0, 0};
+/// Ctrl+PrtSc, a key no terminal sends.
+inline constexpr PcKey ctrl_print_screen_key{0, 0x72};
+
 /// The key that types an ASCII byte.
 constexpr PcKey plain_key(std::uint8_t byte) {
     if (byte == 0) return {0, 0x03};    // Ctrl+2 (and Ctrl+Space) has no character code

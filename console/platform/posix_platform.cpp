@@ -1,5 +1,8 @@
-// The platform layer on a POSIX terminal. The screen is the controlling terminal, drawn from the
-// grid by the renderer; without one the screen is kept in memory only and never shown.
+// The platform layer on a POSIX terminal. The screen is the controlling terminal (or, without
+// one, a standard output that is a terminal), drawn from the grid by the renderer. With both
+// standard input and standard output redirected the terminal is left alone: the screen is kept
+// in memory only and never shown, and the terminal's own keys (Ctrl+C, Ctrl+\, Ctrl+Z) act on
+// the run as on any command.
 //
 // Every escape sequence sent to the terminal, and its effect:
 //   ESC [ ? 25 l   ESC [ ? 25 h     hide / show the cursor (DECTCEM)
@@ -11,11 +14,11 @@
 //   ESC [ 0 ; f ; b (;5) m          the colours of any other PC attribute (SGR)
 //   ESC [ H        ESC [ r ; c H    cursor to the top left / to row r, column c (CUP)
 //   ESC [ 2 J                       clears the whole terminal, at the first update of the run and
-//                                   after a resize or a return from a stop (ED)
+//                                   after a resize, a return from a stop or Ctrl+L (ED)
 //   ESC [ n A / B / C / D           cursor up / down / right / left by n
 //   CR  LF  BS                      column 1 / down one row / left one column: output processing
 //                                   is off, so they do nothing else
-//   CAN                             ends a sequence cut short by a signal before the terminal is
+//   CAN                             ends a sequence cut short by a stop before the terminal is
 //                                   given back
 //   BEL                             the bell
 // Never the alternate screen and never an extended keyboard mode: the last screen stays visible
@@ -37,6 +40,17 @@
 #include "console/platform/platform.hpp"
 #include "console/platform/terminal_renderer.hpp"
 
+// Ending signals (TERM, HUP, INT, QUIT) only note themselves and wake the wait; the main flow ends
+// the run at its next check, between two writes. It checks at every read of standard input and
+// write of standard output, before every wait and at every present, so a batch meets a check at
+// least once a block of input or output. A handler that wrote the rest of the output
+// itself would run just after an interrupted write returned its count and before that count was
+// added to what was written, and so write that part twice; blocking the signals around each
+// write instead would leave the run deaf to them for as long as a slow or stopped reader holds a
+// write. The handlers are installed without SA_RESTART, so a read or write blocked when the
+// signal comes returns at once, and each handler sets an alarm a second ahead that breaks a
+// blocking call entered between the last check and the signal.
+
 namespace {
 
 constexpr std::size_t output_capacity = 1 << 16;
@@ -46,34 +60,47 @@ constexpr std::size_t key_bytes_capacity = 256;
 constexpr long repaint_interval_nanoseconds = 30'000'000;
 // The clock is read only every so many touches of the grid.
 constexpr unsigned touches_per_clock_check = 16;
+// At an end by a signal, a reader of standard output that takes nothing for this long is given
+// up on, so that the end never hangs on a pipe that nobody reads.
+constexpr int ending_patience_milliseconds = 1000;
+// What the end by a signal writes at once: a pipe that has room takes this much without blocking.
+constexpr std::size_t ending_chunk = 4096;
+// Ctrl+L: besides its code in the editor, the terminal is repainted whole from the grid, which
+// wipes what other programs wrote over the screen.
+constexpr std::uint8_t repaint_character = 12;
 
 constexpr char start_sequence[] = "\x1b[?25l\x1b[?7l";
 constexpr char end_sequence[] = "\x1b[m\x1b[0 q\x1b[?7h\x1b[?25h";
 
 // The one platform of the process; a file-static record because the signal handlers need it.
 struct PosixPlatform {
-    bool started = false;           ///< platform_start has run
-    bool ended = false;             ///< the terminal has been given back for good
-    int screen = -1;                ///< the controlling terminal, or -1: the screen is never shown
-    int keyboard = -1;              ///< where keys are read: the screen's terminal, else a terminal stdin
-    termios found{};                ///< the keyboard terminal's modes as found
-    volatile sig_atomic_t raw = 0;  ///< the keyboard terminal is in raw mode now
-    int wake[2] = {-1, -1};         ///< written by signal handlers to end a wait
+    bool started = false;  ///< platform_start has run
+    bool ended = false;    ///< the terminal has been given back for good
+    bool ending = false;   ///< an end by a signal or a failure is under way: no second one begins
+    int screen = -1;       ///< where the screen is drawn: the controlling terminal, else a standard
+                           ///< output that is a terminal; -1: the screen is never shown
+    int keyboard = -1;     ///< where keys are read: the controlling terminal, else a standard input
+                           ///< that is a terminal; -1: no key is ever read
+    int terminal = -1;     ///< the terminal whose modes the run takes: the keyboard's, else the screen's
+    termios found{};       ///< its modes as found
+    volatile sig_atomic_t modes_taken = 0;  ///< the run's modes are set on `terminal` now
+    int wake[2] = {-1, -1};                 ///< written by signal handlers to end a wait
 
-    volatile sig_atomic_t resized = 0;    ///< SIGWINCH came: the size is to be read again
-    volatile sig_atomic_t continued = 0;  ///< SIGCONT came: raw mode is to be taken again
-    volatile sig_atomic_t stopped = 0;    ///< the terminal was given back for a stop
+    volatile sig_atomic_t ending_signal = 0;  ///< an ending signal came: the main flow ends with it
+    volatile sig_atomic_t resized = 0;        ///< SIGWINCH came: the size is to be read again
+    volatile sig_atomic_t continued = 0;      ///< SIGCONT came: the modes are to be taken again
+    volatile sig_atomic_t stopped = 0;        ///< the terminal was given back for a stop
 
-    char out[output_capacity];           ///< standard output not yet written; its length is platform_output's
-    volatile std::size_t out_start = 0;  ///< how much of `out` a flush has written so far
+    char out[output_capacity];  ///< standard output not yet written; its length is platform_output's
+    std::size_t out_start = 0;  ///< how much of `out` a flush has written so far
 
     unsigned char in[input_capacity];  ///< the block of standard input being delivered
     std::size_t in_length = 0;
     std::size_t in_position = 0;
-    bool input_read = false;                ///< standard input has been read from
-    off_t in_start = -1;                    ///< its offset at start, or -1 when it cannot seek
-    volatile off_t consumed = 0;            ///< bytes of standard input delivered
-    volatile sig_atomic_t last_was_cr = 0;  ///< the last byte delivered was a carriage return
+    bool input_read = false;  ///< standard input has been read from
+    off_t in_start = -1;      ///< its offset at start, or -1 when it cannot seek
+    off_t consumed = 0;       ///< bytes of standard input delivered
+    bool last_was_cr = false; ///< the last byte delivered was a carriage return
 
     KeyDecoder decoder{};
     unsigned char key_bytes[key_bytes_capacity];  ///< read from the keyboard, not yet decoded
@@ -95,13 +122,21 @@ struct PosixPlatform {
 
 PosixPlatform platform;
 
-// Writes everything, going on after interruptions; a write that fails is given up silently, as
-// the console's writes to redirected output are.
-void write_all(int fd, const char* bytes, std::size_t count) {
+bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+// Writes everything to the terminal, going on after interruptions and waiting for room where the
+// terminal is non-blocking. A write that fails is given up: the terminal has gone, and its hang-up
+// ends the run. Only async-signal-safe calls: the stop handler uses it.
+void write_terminal(int fd, const char* bytes, std::size_t count) {
     while (count > 0) {
         const ssize_t written = write(fd, bytes, count);
         if (written < 0) {
             if (errno == EINTR) continue;
+            if (would_block(errno)) {
+                pollfd room{fd, POLLOUT, 0};
+                poll(&room, 1, -1);
+                continue;
+            }
             return;
         }
         bytes += written;
@@ -109,46 +144,14 @@ void write_all(int fd, const char* bytes, std::size_t count) {
     }
 }
 
-void write_text(int fd, const char* text) { write_all(fd, text, std::strlen(text)); }
-
-// Writes the buffer. `out_start` follows what is written, so that an ending signal's handler
-// writes only what is still owed.
-void flush_output() {
-    while (platform.out_start < platform_output.length) {
-        const ssize_t written = write(STDOUT_FILENO, platform.out + platform.out_start,
-                                      platform_output.length - platform.out_start);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        platform.out_start = platform.out_start + static_cast<std::size_t>(written);
-    }
-    platform_output.length = 0;
-    platform.out_start = 0;
-}
-
-// The same from a signal handler, which must not hang on a reader that no longer reads: it writes
-// no more than the pipe is sure to take at once and gives up after a second without room.
-void flush_output_from_signal() {
-    while (platform.out_start < platform_output.length) {
-        pollfd room{STDOUT_FILENO, POLLOUT, 0};
-        if (poll(&room, 1, 1000) <= 0) return;
-        const std::size_t chunk = std::min<std::size_t>(platform_output.length - platform.out_start, 4096);
-        const ssize_t written = write(STDOUT_FILENO, platform.out + platform.out_start, chunk);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        platform.out_start = platform.out_start + static_cast<std::size_t>(written);
-    }
-}
+void write_text(int fd, const char* text) { write_terminal(fd, text, std::strlen(text)); }
 
 // Puts standard input's offset just after what was delivered, with the line feed of a last
 // carriage return counted in, so that the next reader of the file starts on the next line.
 void put_back_input_offset() {
     if (platform.in_start < 0 || !platform.input_read) return;
     off_t at = platform.in_start + platform.consumed;
-    if (platform.last_was_cr != 0) {
+    if (platform.last_was_cr) {
         unsigned char next = 0;
         if (platform.in_position < platform.in_length) {
             next = platform.in[platform.in_position];
@@ -160,31 +163,49 @@ void put_back_input_offset() {
     lseek(STDIN_FILENO, at, SEEK_SET);
 }
 
-void take_raw_mode() {
-    if (platform.keyboard < 0) return;
-    termios raw = platform.found;
-    // No canonical mode, echo or signal keys, no flow control, no CR/NL translation either way.
-    raw.c_iflag &=
-        ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-    raw.c_cflag |= CS8;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (tcsetattr(platform.keyboard, TCSANOW, &raw) == 0) platform.raw = 1;
+void take_terminal_modes() {
+    if (platform.terminal < 0) return;
+    termios modes = platform.found;
+    if (platform.keyboard >= 0) {
+        // No canonical mode, echo or signal keys, no flow control, no CR/NL translation either way.
+        modes.c_iflag &=
+            ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+        modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+        modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+        modes.c_cflag |= CS8;
+        modes.c_cc[VMIN] = 1;
+        modes.c_cc[VTIME] = 0;
+    } else {
+        // No key is read: the terminal keeps its signal keys and its line editing. Drawing needs
+        // output processing off (a line feed only moves down) and no echo, which would write the
+        // keys typed meanwhile over the screen.
+        modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        modes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    }
+    int result = 0;
+    do {
+        result = tcsetattr(platform.terminal, TCSANOW, &modes);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0) platform.modes_taken = 1;
     if (platform.screen >= 0) write_text(platform.screen, start_sequence);
 }
 
-// Gives the terminal back as found. Only async-signal-safe calls: the signal handlers use it.
-void give_back_terminal(bool from_signal) {
+// Gives the terminal back as found. `from_stop`: called from the stop handler, perhaps in the
+// middle of an update, so only async-signal-safe calls and a sequence cut short is ended first.
+void give_back_terminal(bool from_stop) {
     if (platform.screen >= 0) {
-        if (from_signal) write_all(platform.screen, "\x18", 1);
+        if (from_stop) write_terminal(platform.screen, "\x18", 1);
         write_text(platform.screen, end_sequence);
     }
-    if (platform.raw != 0) {
-        tcsetattr(platform.keyboard, from_signal ? TCSANOW : TCSADRAIN, &platform.found);
-        platform.raw = 0;
+    if (platform.modes_taken != 0) {
+        if (from_stop) {
+            tcsetattr(platform.terminal, TCSANOW, &platform.found);
+        } else {
+            while (tcsetattr(platform.terminal, TCSADRAIN, &platform.found) != 0 && errno == EINTR) {
+            }
+        }
+        platform.modes_taken = 0;
     }
 }
 
@@ -194,17 +215,15 @@ void wake_the_wait() {
 }
 
 void on_ending_signal(int number) {
-    flush_output_from_signal();
-    give_back_terminal(true);
-    put_back_input_offset();
-    signal(number, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, number);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(number);
-    _exit(128 + number);
+    const int saved_errno = errno;
+    if (platform.ending_signal == 0) platform.ending_signal = number;
+    wake_the_wait();
+    alarm(1);
+    errno = saved_errno;
 }
+
+// Only interrupts: see the comment above the namespace.
+void on_alarm(int) {}
 
 void on_stop(int) {
     const int saved_errno = errno;
@@ -217,7 +236,7 @@ void on_stop(int) {
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(SIGTSTP);
     // Here again after SIGCONT, or at once where the stop does not happen (a process group with
-    // no shell to continue it is not stopped); either way the run goes on in raw mode, repainted.
+    // no shell to continue it is not stopped); either way the run takes its modes again, repainted.
     platform.continued = 1;
     wake_the_wait();
     struct sigaction action {};
@@ -242,12 +261,19 @@ void on_resize(int) {
     errno = saved_errno;
 }
 
-void install(int number, void (*handler)(int)) {
+void install(int number, void (*handler)(int), int flags) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    action.sa_flags = flags;
     sigaction(number, &action, nullptr);
+}
+
+// A signal ignored when the run began (nohup, a background job of a shell without job control)
+// stays ignored.
+bool ignored_at_start(int number) {
+    struct sigaction found {};
+    return sigaction(number, nullptr, &found) == 0 && found.sa_handler == SIG_IGN;
 }
 
 // The terminal's size now; 80 x 25 when it does not say.
@@ -269,7 +295,7 @@ void forget_terminal() {
     renderer_reset(platform.renderer, rows, columns);
 }
 
-// What the signal handlers asked for: a new size, or raw mode again after a stop.
+// What the signal handlers asked for, but an end: a new size, or the modes again after a stop.
 void handle_signals() {
     if (platform.wake[0] >= 0) {
         char drain[64];
@@ -279,13 +305,19 @@ void handle_signals() {
     if (platform.continued != 0) {
         platform.continued = 0;
         platform.stopped = 0;
-        take_raw_mode();
+        take_terminal_modes();
         forget_terminal();
     }
     if (platform.resized != 0) {
         platform.resized = 0;
         forget_terminal();
     }
+}
+
+// Waits until `fd` is ready, or a signal handler wakes the wait.
+void wait_until_ready(int fd, short events) {
+    pollfd ready[2] = {{fd, events, 0}, {platform.wake[0], POLLIN, 0}};
+    if (poll(ready, 2, -1) > 0 && ready[1].revents != 0) handle_signals();
 }
 
 timespec now() {
@@ -308,14 +340,107 @@ void present(bool place_cursor) {
     frame.cursor_shape = platform.cursor_shape;
     frame.place_cursor = place_cursor;
     const std::size_t count = render_update(platform.renderer, frame);
-    write_all(platform.screen, platform.renderer.out, count);
+    write_terminal(platform.screen, platform.renderer.out, count);
     // A row of bells sounds as one; a few are enough.
     static constexpr char bells[] = "\a\a\a\a";
-    if (platform.bells > 0) write_all(platform.screen, bells, std::min<std::size_t>(platform.bells, 4));
+    if (platform.bells > 0) write_terminal(platform.screen, bells, std::min<std::size_t>(platform.bells, 4));
     platform.bells = 0;
     platform.touched = false;
     platform.shown_once = true;
     platform.output_since = now();
+}
+
+// The reader of standard output has gone. It chose to stop, so the run ends at once, and well.
+[[noreturn]] void end_on_closed_output() {
+    platform.ending = true;
+    platform.ended = true;
+    give_back_terminal(false);
+    put_back_input_offset();
+    _exit(0);
+}
+
+// Standard input or output failed: nothing more can be trusted to arrive, so the run stops and
+// says why.
+[[noreturn]] void end_on_failure(const char* what, int error) {
+    platform.ending = true;
+    platform.ended = true;
+    give_back_terminal(false);
+    put_back_input_offset();
+    const char* const parts[] = {"tolvenar: ", what, ": ", std::strerror(error), "\n"};
+    for (const char* part : parts) {
+        const std::size_t length = std::strlen(part);
+        std::size_t done = 0;
+        while (done < length) {
+            const ssize_t written = write(STDERR_FILENO, part + done, length - done);
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) break;
+            done += static_cast<std::size_t>(written);
+        }
+    }
+    _exit(1);
+}
+
+// The rest of standard output at an end by a signal: in pieces a pipe with room takes without
+// blocking, and given up when the reader takes nothing for a while or has gone.
+void flush_output_at_end() {
+    while (platform.out_start < platform_output.length) {
+        pollfd room{STDOUT_FILENO, POLLOUT, 0};
+        const int ready = poll(&room, 1, ending_patience_milliseconds);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return;
+        const std::size_t chunk = std::min(platform_output.length - platform.out_start, ending_chunk);
+        const ssize_t written = write(STDOUT_FILENO, platform.out + platform.out_start, chunk);
+        if (written < 0) {
+            if (errno == EINTR || would_block(errno)) continue;
+            return;
+        }
+        platform.out_start += static_cast<std::size_t>(written);
+    }
+}
+
+[[noreturn]] void end_on_signal(int number) {
+    platform.ending = true;
+    const bool shown = platform.started && !platform.ended && (platform.touched || platform.shown_once);
+    platform.ended = true;
+    if (platform.screen >= 0 && shown) present(true);
+    flush_output_at_end();
+    give_back_terminal(false);
+    put_back_input_offset();
+    alarm(0);
+    // The same signal again, now with its default action, so that the parent sees how the run ended.
+    signal(number, SIG_DFL);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, number);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(number);
+    _exit(128 + number);
+}
+
+inline void act_on_ending_signal() {
+    if (platform.ending_signal != 0 && !platform.ending) end_on_signal(platform.ending_signal);
+}
+
+// Writes the buffer. `out_start` follows what is written, so that an end by a signal in the middle
+// writes only what is still owed.
+void flush_output() {
+    act_on_ending_signal();
+    while (platform.out_start < platform_output.length) {
+        const ssize_t written = write(STDOUT_FILENO, platform.out + platform.out_start,
+                                      platform_output.length - platform.out_start);
+        if (written >= 0) {
+            platform.out_start += static_cast<std::size_t>(written);
+        } else if (would_block(errno)) {
+            wait_until_ready(STDOUT_FILENO, POLLOUT);
+        } else if (errno == EPIPE) {
+            end_on_closed_output();
+        } else if (errno != EINTR) {
+            end_on_failure("standard output", errno);
+        }
+        act_on_ending_signal();
+    }
+    platform_output.length = 0;
+    platform.out_start = 0;
 }
 
 // Decodes the bytes read so far and drops their keys as they come, so the queue never fills.
@@ -366,24 +491,68 @@ void end_run() {
     put_back_input_offset();
 }
 
+// Before anything else is opened: a closed standard descriptor is held by /dev/null, for reading
+// only, so that no file of the run takes its number. A closed standard input then reads as an
+// empty file, and a closed standard output fails its first write, which is reported.
+void hold_closed_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            // The lowest free number is this one: those below it are open.
+            [[maybe_unused]] const int held = open("/dev/null", O_RDONLY);
+        }
+    }
+}
+
+// Reads the next block of standard input; false at its end. Out of line, so that delivering a
+// byte from the block stays a call with no frame of its own.
+[[gnu::noinline]] bool read_input_block() {
+    // Whoever feeds this input may wait for what was written before it.
+    flush_output();
+    ssize_t got = 0;
+    for (;;) {
+        act_on_ending_signal();
+        got = read(STDIN_FILENO, platform.in, sizeof platform.in);
+        if (got >= 0) break;
+        if (would_block(errno)) {
+            wait_until_ready(STDIN_FILENO, POLLIN);
+        } else if (errno != EINTR) {
+            end_on_failure("standard input", errno);
+        }
+    }
+    platform.input_read = true;
+    if (got == 0) return false;
+    platform.in_length = static_cast<std::size_t>(got);
+    platform.in_position = 0;
+    return true;
+}
+
 }  // namespace
 
 OutputBuffer platform_output{platform.out, output_capacity, 0};
 
 PlatformFacts platform_start() {
+    hold_closed_standard_descriptors();
     PlatformFacts facts;
     facts.input_redirected = isatty(STDIN_FILENO) == 0;
     facts.output_redirected = isatty(STDOUT_FILENO) == 0;
 
-    platform.screen = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (platform.screen >= 0 && tcgetattr(platform.screen, &platform.found) != 0) {
-        close(platform.screen);
-        platform.screen = -1;
-    }
-    if (platform.screen >= 0) {
-        platform.keyboard = platform.screen;
-    } else if (!facts.input_redirected && tcgetattr(STDIN_FILENO, &platform.found) == 0) {
-        platform.keyboard = STDIN_FILENO;
+    // With both redirected the run needs nothing of the terminal, and takes nothing of it.
+    if (!facts.input_redirected || !facts.output_redirected) {
+        int controlling = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios modes{};
+        if (controlling >= 0 && tcgetattr(controlling, &modes) != 0) {
+            close(controlling);
+            controlling = -1;
+        }
+        // Without a controlling terminal (setsid), the standard descriptors that are terminals.
+        if (controlling >= 0) {
+            platform.screen = controlling;
+        } else if (!facts.output_redirected) {
+            platform.screen = STDOUT_FILENO;
+        }
+        if (!facts.input_redirected) platform.keyboard = controlling >= 0 ? controlling : STDIN_FILENO;
+        platform.terminal = platform.keyboard >= 0 ? platform.keyboard : platform.screen;
+        if (platform.terminal >= 0 && tcgetattr(platform.terminal, &platform.found) != 0) platform.terminal = -1;
     }
 
     std::uint16_t rows = 0;
@@ -399,17 +568,20 @@ PlatformFacts platform_start() {
             fcntl(fd, F_SETFD, FD_CLOEXEC);
         }
     }
-    // A write to a closed pipe fails quietly instead of ending the run.
+    // A write to a closed pipe fails with EPIPE, which ends the run with status 0.
     signal(SIGPIPE, SIG_IGN);
-    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) install(s, on_ending_signal);
-    if (platform.keyboard >= 0) {
-        install(SIGTSTP, on_stop);
-        install(SIGCONT, on_continue);
+    install(SIGALRM, on_alarm, 0);
+    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        if (!ignored_at_start(s)) install(s, on_ending_signal, 0);
     }
-    if (platform.screen >= 0) install(SIGWINCH, on_resize);
+    if (platform.terminal >= 0) {
+        if (!ignored_at_start(SIGTSTP)) install(SIGTSTP, on_stop, SA_RESTART);
+        install(SIGCONT, on_continue, SA_RESTART);
+    }
+    if (platform.screen >= 0) install(SIGWINCH, on_resize, SA_RESTART);
 
     if (facts.input_redirected) platform.in_start = lseek(STDIN_FILENO, 0, SEEK_CUR);
-    take_raw_mode();
+    take_terminal_modes();
     platform.output_since = now();
     platform.started = true;
     std::atexit(end_run);
@@ -436,30 +608,49 @@ void platform_set_cursor(std::uint8_t row, std::uint8_t column) {
 
 void platform_set_cursor_shape(CursorShape shape) { platform.cursor_shape = shape; }
 
-void platform_present() { present(false); }
+void platform_present() {
+    act_on_ending_signal();
+    present(false);
+}
 
 void platform_write_output_past_buffer(const char* bytes, std::size_t count) {
-    flush_output();
-    if (count >= output_capacity) {
-        write_all(STDOUT_FILENO, bytes, count);
-        return;
+    // Through the buffer in pieces, so that an end by a signal meanwhile knows what is owed.
+    for (;;) {
+        flush_output();
+        const std::size_t piece = std::min(count, output_capacity);
+        std::memcpy(platform.out, bytes, piece);
+        platform_output.length = piece;
+        if (piece == count) return;
+        bytes += piece;
+        count -= piece;
     }
-    std::memcpy(platform.out, bytes, count);
-    platform_output.length = count;
 }
 
 void platform_bell() {
     if (platform.screen >= 0) ++platform.bells;
 }
 
+// A key can be taken without a wait. The bytes read are decoded first, so that a sequence the
+// decoder discards (a paste bracket, a report) is not taken for a waiting key, and neither is a
+// sequence still incomplete, whose rest may be long in coming: the editor then shows what is
+// typed before the wait.
 bool platform_key_waiting() {
-    if (decoder_has_key(platform.decoder) || decoder_holding(platform.decoder) ||
-        platform.key_position < platform.key_length) {
-        return true;
+    for (;;) {
+        if (decoder_has_key(platform.decoder)) return true;
+        if (platform.key_position < platform.key_length) {
+            decoder_feed(platform.decoder, platform.key_bytes[platform.key_position++]);
+            continue;
+        }
+        if (platform.keyboard < 0) return false;
+        pollfd ready{platform.keyboard, POLLIN, 0};
+        if (poll(&ready, 1, 0) <= 0) return false;
+        const ssize_t got = read(platform.keyboard, platform.key_bytes, sizeof platform.key_bytes);
+        if (got < 0 && (errno == EINTR || would_block(errno))) return false;
+        // A keyboard that has hung up gives the key that ends a run, without a wait.
+        if (got <= 0) return true;
+        platform.key_length = static_cast<std::size_t>(got);
+        platform.key_position = 0;
     }
-    if (platform.keyboard < 0) return false;
-    pollfd ready{platform.keyboard, POLLIN, 0};
-    return poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0;
 }
 
 PcKey platform_read_key() {
@@ -467,6 +658,7 @@ PcKey platform_read_key() {
         PcKey key;
         if (decoder_pop(platform.decoder, key)) {
             platform.output_since = now();
+            if (key.char_code == repaint_character) forget_terminal();
             return key;
         }
         if (platform.key_position < platform.key_length) {
@@ -476,6 +668,7 @@ PcKey platform_read_key() {
         // No keyboard at all, or one that has hung up: the key that ends a run, Ctrl+Break.
         if (platform.keyboard < 0) return PcKey{0, 0};
 
+        act_on_ending_signal();
         pollfd ready[2] = {{platform.keyboard, POLLIN, 0}, {platform.wake[0], POLLIN, 0}};
         int count = poll(ready, 2, 0);
         if (count == 0) {
@@ -503,7 +696,7 @@ PcKey platform_read_key() {
             if (got > 0) {
                 platform.key_length = static_cast<std::size_t>(got);
                 platform.key_position = 0;
-            } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+            } else if (got == 0 || (errno != EINTR && !would_block(errno))) {
                 return PcKey{0, 0};
             }
         }
@@ -513,24 +706,13 @@ PcKey platform_read_key() {
 void platform_discard_keys() { drop_typed_keys(true); }
 
 int platform_read_input_byte() {
-    if (platform.in_position == platform.in_length) {
-        // Whoever feeds this input may wait for what was written before it.
-        flush_output();
-        ssize_t got = 0;
-        do {
-            got = read(STDIN_FILENO, platform.in, sizeof platform.in);
-        } while (got < 0 && errno == EINTR);
-        platform.input_read = true;
-        if (got <= 0) return -1;
-        platform.in_length = static_cast<std::size_t>(got);
-        platform.in_position = 0;
-    }
+    if (platform.in_position == platform.in_length && !read_input_block()) return -1;
     unsigned char byte = platform.in[platform.in_position++];
-    platform.consumed = platform.consumed + 1;
+    ++platform.consumed;
     // Lines of Unix text end in a line feed alone: it ends the line as a carriage return does. The
     // line feed of a CR LF pair comes as itself, and the line editor passes over it.
-    const bool after_cr = platform.last_was_cr != 0;
-    platform.last_was_cr = byte == '\r' ? 1 : 0;
+    const bool after_cr = platform.last_was_cr;
+    platform.last_was_cr = byte == '\r';
     if (byte == '\n' && !after_cr) byte = '\r';
     return byte;
 }
@@ -540,7 +722,9 @@ void platform_pause_milliseconds(unsigned milliseconds) {
     present(false);
     timespec left{static_cast<time_t>(milliseconds / 1000),
                   static_cast<long>(milliseconds % 1000) * 1'000'000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    for (;;) {
+        act_on_ending_signal();
+        if (nanosleep(&left, &left) == 0 || errno != EINTR) return;
     }
 }
 

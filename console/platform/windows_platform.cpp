@@ -21,6 +21,9 @@
 #endif
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -29,6 +32,7 @@
 
 #include "console/platform/console_keys.hpp"
 #include "console/platform/console_screen.hpp"
+#include "console/platform/pc_keyboard.hpp"
 #include "console/platform/cp437.hpp"
 #include "console/platform/platform.hpp"
 #include "console/platform/redirected_input.hpp"
@@ -111,6 +115,14 @@ struct WindowsPlatform {
 };
 
 WindowsPlatform platform;
+
+// The C library's standard descriptors carry bytes as they are, as on POSIX, for the parts of
+// the program that write through them (the answer lines): no CR is put before each LF. Set
+// before main, since they need no platform_start.
+const bool binary_standard_descriptors = [] {
+    for (const int descriptor : {0, 1, 2}) _setmode(descriptor, _O_BINARY);
+    return true;
+}();
 
 bool is_console(HANDLE handle, DWORD& mode) {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
@@ -404,7 +416,7 @@ void queue_break() {
     if (!take_break()) return;
     take_waiting_records();
     if (platform.key_count == key_queue_capacity) --platform.key_count;
-    push_key(PcKey{0, 0});
+    push_key(ctrl_break_key);
 }
 
 void end_run() {
@@ -567,14 +579,14 @@ PcKey platform_read_key() {
             return key;
         }
         // No keyboard at all: the key that ends a run, Ctrl+Break.
-        if (!have_keyboard()) return PcKey{0, 0};
+        if (!have_keyboard()) return ctrl_break_key;
         take_waiting_records();
         if (platform.key_count > 0) continue;
         // About to wait: everything written so far is shown first.
         flush_output();
         present(false);
         const HANDLE waits[2] = {platform.keyboard, platform.break_event};
-        if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_FAILED) return PcKey{0, 0};
+        if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_FAILED) return ctrl_break_key;
     }
 }
 

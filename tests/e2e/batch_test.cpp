@@ -1,8 +1,10 @@
 // The built program run as a batch tool: standard input from a file, standard output to a file,
 // in a session of its own with no controlling terminal.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -203,9 +205,17 @@ class OutputGrammar {
                 return entry == AfterLine::ended ? std::string() : where("a line end");
             if (line_length == 0)
                 return pos_ == out_.size() ? std::string() : where("the end after an empty entry");
-            if (rest_is_report("Overflow", "0001:0120") || rest_is_report("Overflow", "0001:0110") ||
-                rest_is_report("Type mismatch", "0001:0110")) {
-                return {};
+            if (rest_is_report("Type mismatch", "0001:0110")) return {};
+            if (out_.compare(pos_, overflow_report_start.size(), overflow_report_start) == 0) {
+                // Where the overflow is raised follows from the entry's value: beyond the doubles
+                // the conversion fails, else the store as a single.
+                const double magnitude = magnitude_of_entry(out_.substr(pos_ - 2 - line_length, line_length));
+                if (std::isinf(magnitude) && rest_is_report("Overflow", "0001:0110")) return {};
+                if (!std::isinf(magnitude) && magnitude >= single_overflow_threshold &&
+                    rest_is_report("Overflow", "0001:0120")) {
+                    return {};
+                }
+                return where("the overflow report of the entry's value");
             }
             after_refusal = out_.compare(pos_, refusal.size(), refusal) == 0;
             after_entry = !after_refusal;
@@ -220,6 +230,54 @@ class OutputGrammar {
     }
 
    private:
+    static constexpr std::string_view overflow_report_start = "\r\nOverflow in module";
+    // Doubles from here on overflow when they are stored as singles.
+    static constexpr double single_overflow_threshold = 3.4028235677973366E38;
+
+    // The magnitude of the decimal number a typed line starts with, by the entry syntax: blanks
+    // anywhere inside it, a sign, digits with one point, an exponent after E or D that stops at
+    // 32767; digits past the 18th dropped, as the conversion drops them. Infinity for a number
+    // beyond the doubles; 0 for a hexadecimal or octal number, which never comes near either.
+    static double magnitude_of_entry(std::string_view line) {
+        std::size_t i = 0;
+        const auto next = [&line, &i] {
+            while (i < line.size() &&
+                   (line[i] == ' ' || line[i] == '\t' || line[i] == '\n' || line[i] == '\r'))
+                ++i;
+            return i < line.size() ? line[i] : '\0';
+        };
+        if (next() == '&') return 0;
+        if (next() == '+' || next() == '-') ++i;
+        std::string digits;
+        long long point_at = 0;  // digits from the first significant one to the point
+        bool point = false;
+        for (char c = next(); (c >= '0' && c <= '9') || (c == '.' && !point); c = next()) {
+            ++i;
+            if (c == '.') {
+                point = true;
+            } else if (c == '0' && digits.empty()) {
+                if (point) --point_at;
+            } else {
+                if (!point) ++point_at;
+                if (digits.size() < 18) digits += c;
+            }
+        }
+        long long exponent = 0;
+        if (const char e = next(); e == 'E' || e == 'e' || e == 'D' || e == 'd') {
+            ++i;
+            const bool negative = next() == '-';
+            if (next() == '+' || next() == '-') ++i;
+            for (char c = next(); c >= '0' && c <= '9'; c = next()) {
+                ++i;
+                exponent = std::min(exponent * 10 + (c - '0'), 32767LL);
+            }
+            if (negative) exponent = -exponent;
+        }
+        if (digits.empty()) return 0;
+        const std::string number = "0." + digits + "e" + std::to_string(point_at + exponent);
+        return std::strtod(number.c_str(), nullptr);
+    }
+
     struct ScreenValues {
         std::string_view band, transmit, receive, global, cell, channel;
     };
@@ -324,6 +382,14 @@ TEST(Batch, TheGrammarRecognisesTheExactSessions) {
     for (const Session& s : sessions) EXPECT_EQ(OutputGrammar(s.expected).check(), "") << s.name;
     EXPECT_NE(OutputGrammar(fresh + "870.04\r\n" + fresh + "\r\n").check(), "");
     EXPECT_NE(OutputGrammar(fresh + "abc\r\n" + refusal + "\r\n" + channel_1 + "\r\n").check(), "");
+    // An overflow report from the place the entry's value does not call for.
+    EXPECT_NE(OutputGrammar(fresh + "1E39\r\n" + report("Overflow", "0001:0110")).check(), "");
+    EXPECT_NE(OutputGrammar(fresh + "1 e 3 09\r\n" + report("Overflow", "0001:0120")).check(), "");
+    EXPECT_NE(OutputGrammar(fresh + "3.4028235677973362E38\r\n" + report("Overflow", "0001:0120")).check(),
+              "");
+    EXPECT_EQ(OutputGrammar(fresh + "1 e 3 09\r\n" + report("Overflow", "0001:0110")).check(), "");
+    EXPECT_EQ(
+        OutputGrammar(fresh + "-.0034028235677973366D+41\r\n" + report("Overflow", "0001:0120")).check(), "");
 }
 
 // Random input of every kind: raw bytes, lines of number-like text and garbage, with CR LF, LF or
@@ -334,13 +400,18 @@ TEST(Batch, RandomInputNeverHurts) {
     const unsigned seed = 20261222;
     std::vector<std::string> failures(workers);
     // How the runs ended, so that the input is seen to reach every end.
-    std::array<std::atomic<int>, 7> ends{};
-    const std::array<std::string_view, 7> end_marks = {
-        "Overflow in",  "Type mismatch in", "Input past end of file in", "*Break*",
-        "Invalid Data", "Cellular Band: A", "Cellular Band: B"};
+    std::array<std::atomic<int>, 8> ends{};
+    const std::array<std::string_view, 8> end_marks = {"Overflow in module TOLVENAR at address 0001:0110",
+                                                       "Overflow in module TOLVENAR at address 0001:0120",
+                                                       "Type mismatch in",
+                                                       "Input past end of file in",
+                                                       "*Break*",
+                                                       "Invalid Data",
+                                                       "Cellular Band: A",
+                                                       "Cellular Band: B"};
     std::vector<std::thread> threads;
     for (int w = 0; w < workers; ++w) {
-        threads.emplace_back([w, seed, &failures, &ends, &end_marks] {
+        threads.emplace_back([w, &failures, &ends, &end_marks] {
             std::mt19937 engine(seed + static_cast<unsigned>(w));
             auto random = [&engine](unsigned below) { return static_cast<unsigned>(engine() % below); };
             const std::string alphabet("0123456789.+-eEdD&hHoO%!# \t\x08\x1b\x03\x00\xfe\x7f", 33);
@@ -350,15 +421,13 @@ TEST(Batch, RandomInputNeverHurts) {
                 const unsigned kind = random(3);
                 while (input.size() < length) {
                     const unsigned r = random(100);
-                    if (kind == 0) {
+                    if (kind == 0 || (r >= 20 && r < 25)) {
                         input += static_cast<char>(random(256));
                     } else if (r < 8) {
                         input += kind == 1 ? "\r\n" : "\n";
                     } else if (r < 20) {
                         input +=
                             std::to_string(870.0 + static_cast<double>(random(2100)) / 100.0).substr(0, 6);
-                    } else if (r < 25) {
-                        input += static_cast<char>(random(256));
                     } else {
                         input += alphabet[random(static_cast<unsigned>(alphabet.size()))];
                     }

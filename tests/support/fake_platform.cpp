@@ -43,7 +43,10 @@ bool platform_key_waiting() {
 }
 
 namespace {
-void note_wait() { fake.waits.push_back({fake.cursor_shape, fake.cursor_row, fake.cursor_column}); }
+void note_wait() {
+    fake.waits.push_back({fake.cursor_shape, fake.cursor_row, fake.cursor_column});
+    if (fake.on_wait != nullptr) fake.on_wait();
+}
 }  // namespace
 
 PcKey platform_read_key() {

@@ -40,6 +40,7 @@ struct FakePlatform {
     std::uint8_t cursor_column = 1;
     ScreenView screen{nullptr, 0, 0, 0};  ///< the attached grid
     std::vector<FakeWait> waits;          ///< the cursor at each read of a key or an input byte
+    void (*on_wait)() = nullptr;          ///< called at each read of a key or an input byte, before it
 };
 
 /// The one fake of the test process.

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# What a run takes from the terminal it is started at, in tmux on a private server: nothing when
+# both standard input and output are redirected (the terminal's keys Ctrl+C, Ctrl+\ and Ctrl+Z
+# act on it as on any command), only the modes drawing needs when only standard input is, and
+# the keyboard otherwise. Also Ctrl+L, which repaints the whole terminal from the screen.
+# Usage: tmux_terminal_use_test.sh TOLVENAR
+set -u
+bin=$1
+command -v tmux >/dev/null || { echo "tmux missing"; exit 77; }
+work=$(mktemp -d)
+socket_base="tolvenar-terminal-use-$$"
+sockets=()
+cleanup() {
+    for s in "${sockets[@]}"; do tmux -L "$s" kill-server 2>/dev/null; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+tm() { tmux -L "$socket" -f /dev/null "$@"; }
+screen() { tm capture-pane -p -t 0; }
+row() { screen | sed -n "${1}p"; }
+pane_tty() { tm display-message -p -t 0 '#{pane_tty}'; }
+wait_for_row() {  # row, text it starts with; up to 3 s
+    local _
+    for _ in $(seq 60); do
+        case "$(row "$1")" in "$2"*) return 0 ;; esac
+        sleep 0.05
+    done
+    return 1
+}
+
+# Runs a shell command in a fresh 80x25 pane, between two readings of the terminal's mode.
+at_terminal() {  # command
+    socket="$socket_base-${#sockets[@]}"
+    sockets+=("$socket")
+    rm -f "$work/status" "$work/mode.before" "$work/mode.after"
+    # The shell outlives a Ctrl+C that ends the run (a trap, unlike an ignored signal, is not
+    # passed on to the run), so that it can record the status.
+    cat >"$work/run.sh" <<EOS
+trap : INT
+stty -g > "$work/mode.before"
+$1
+echo "\$?" > "$work/status"
+stty -g > "$work/mode.after"
+EOS
+    tm new-session -d -x 80 -y 25 "bash $work/run.sh; sleep 60"
+    sleep 0.3
+}
+
+# Waits for the end (up to 5 s), then checks the status and that the terminal's mode is as found.
+expect_end() {  # name, status
+    local _
+    for _ in $(seq 100); do
+        [ -s "$work/mode.after" ] && break
+        sleep 0.05
+    done
+    [ -s "$work/mode.after" ] || { fail "$1: did not end"; return; }
+    [ "$(cat "$work/status")" = "$2" ] || fail "$1: exit status $(cat "$work/status"), expected $2"
+    cmp -s "$work/mode.before" "$work/mode.after" || fail "$1: terminal mode not restored"
+}
+
+# The terminal's local modes while the run holds it, from outside.
+modes_now() { stty -a -F "$(pane_tty)" | tr ' ;' '\n\n'; }
+expect_mode() {  # name, mode as stty names it (isig, -isig, ...)
+    modes_now | grep -qx -- "$2" || fail "$1: the terminal's mode is not $2 while the run holds it"
+}
+
+fresh=("Non-Wireline Cellular Telephone" "Network Identification Utility" "Empty entry exits."
+       "Marrowdene" "" "     Cellular Band:" "Transmit Frequency:   0.000" " Receive Frequency:   0.000"
+       "     Global Number:   0" "       Cell Number:   0" "    Channel Number:   0" "" "Transmit Frequency:")
+
+# Both redirected: the terminal is not touched; the text on it before the run is still there.
+at_terminal "echo first line before; echo second line before; printf '870.04\n885\n\n' | \"$bin\" > \"$work/out\""
+expect_end "both redirected" 0
+[ "$(row 1)" = "first line before" ] && [ "$(row 2)" = "second line before" ] ||
+    fail "both redirected: the text before the run is gone: '$(row 1)' '$(row 2)'"
+[ -z "$(screen | sed -n '3,$p' | tr -d ' \n')" ] || fail "both redirected: something was written to the terminal"
+grep -q "Cellular Band: B" "$work/out" || fail "both redirected: the output lacks the entries' results"
+
+# Both redirected, ended from the keyboard: Ctrl+C with 130, Ctrl+\ with 131.
+for key in "C-c 130" 'C-\ 131'; do
+    set -- $key
+    at_terminal "yes 885 | \"$bin\" > /dev/null"
+    sleep 0.5
+    tm send-keys -t 0 "$1"
+    expect_end "both redirected, $1" "$2"
+done
+
+# Both redirected, stopped by Ctrl+Z like any job (job control gives the run its own process
+# group, and the shell reports the stop as 148), then ended.
+at_terminal "set -m; yes 885 | \"$bin\" > /dev/null; s=\$?; kill -KILL %1; (exit \$s)"
+sleep 0.5
+tm send-keys -t 0 C-z
+expect_end "both redirected, C-z" 148
+
+# Only standard input redirected: the screen is shown, the signal keys stay, Ctrl+C ends with 130.
+at_terminal "yes 885 | \"$bin\""
+wait_for_row 1 "Non-Wireline Cellular Telephone" || fail "input redirected: no screen shown"
+expect_mode "input redirected" isig
+expect_mode "input redirected" -echo
+expect_mode "input redirected" icanon
+tm send-keys -t 0 C-c
+expect_end "input redirected, C-c" 130
+
+# The keyboard: raw mode for the run, given back at its end.
+at_terminal "\"$bin\""
+wait_for_row 13 "Transmit Frequency:" || fail "keyboard: no prompt"
+expect_mode "keyboard" -isig
+expect_mode "keyboard" -icanon
+tm send-keys -t 0 Enter
+expect_end "keyboard" 0
+
+# Ctrl+L repaints the whole terminal from the screen: what another program wrote over it goes.
+at_terminal "\"$bin\""
+wait_for_row 13 "Transmit Frequency:" || fail "repaint: no prompt"
+tm send-keys -t 0 "870"
+sleep 0.2
+printf '\033[5;30Hwritten by another program\033[20;1Hand more' >"$(pane_tty)"
+sleep 0.2
+screen | grep -q "written by another program" || fail "repaint: the other program's text did not arrive"
+tm send-keys -t 0 C-l
+sleep 0.3
+expected=$(printf '%s\n' "${fresh[@]:0:12}" "Transmit Frequency: 870"; for _ in $(seq 12); do echo; done)
+[ "$(screen | sed 's/ *$//')" = "$expected" ] || {
+    fail "repaint: the screen differs after Ctrl+L"
+    diff <(printf '%s\n' "$expected") <(screen | sed 's/ *$//') | head -10
+}
+tm send-keys -t 0 C-u Enter
+expect_end "repaint" 0
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures failed"
+    exit 1
+fi
+echo "terminal use checks passed"
