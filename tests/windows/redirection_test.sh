@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows program's redirected ends under wine: a failed write is reported with status 1, a
 # closed pipe ends quietly with status 0, a seekable input is left just after the lines read,
-# and input longer than one block reads as the POSIX program reads it.
+# input longer than one block reads as the POSIX program reads it, and the answer lines are the
+# POSIX program's.
 # Usage: tests/windows/redirection_test.sh PATH/TO/tolvenar.exe PATH/TO/posix/tolvenar
 set -u
 program=$1
@@ -50,6 +51,18 @@ run < "$work/long" > "$work/out"
 cmp -s "$work/out" "$work/expected" || fail "long input from a file: output differs"
 cat "$work/long" | run > "$work/out"
 cmp -s "$work/out" "$work/expected" || fail "long input from a pipe: output differs"
+
+# The answer lines: standard output, standard error and status as the POSIX program's.
+printf '880.02\r\n\nabc\n870.03%%\n' > "$work/lines"
+for args in "870.04 890 abc 1E39" "--plan" "--help" "--version" "--x" "-- -870" "-"; do
+    run $args < "$work/lines" > "$work/out" 2> "$work/err"
+    status=$?
+    "$posix" $args < "$work/lines" > "$work/expected" 2> "$work/expected_err"
+    expected_status=$?
+    [ $status -eq $expected_status ] || fail "answer lines '$args': status $status, POSIX $expected_status"
+    cmp -s "$work/out" "$work/expected" || fail "answer lines '$args': output differs"
+    cmp -s "$work/err" "$work/expected_err" || fail "answer lines '$args': standard error differs"
+done
 
 if [ "$failures" -gt 0 ]; then
     echo "$failures failed"
