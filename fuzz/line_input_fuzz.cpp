@@ -238,11 +238,10 @@ void catch_up() {
 void at_wait() {
     catch_up();
     Model& m = run.model;
-    // Before it waits for the next key (not when it reads again after a discarded key), the
-    // editor at the keyboard places what was typed ahead, unless further keys are waiting.
-    const bool again = run.acted > 0 && run.keys[run.acted - 1].action == Action::discarded;
+    // Before every wait for a key, also the one after a discarded key, the editor at the
+    // keyboard places what was typed ahead, unless further keys are waiting.
     const FakePlatform& fake = fake_platform();
-    if (!console.input_redirected && !again && (!fake.keys_show_waiting || fake.keys.empty())) place(m);
+    if (!console.input_redirected && (!fake.keys_show_waiting || fake.keys.empty())) place(m);
     if (!run.shown) return;
     require(fake.cursor_row == console.cursor_row && fake.cursor_column == console.cursor_column);
     require(fake.cursor_shape == (m.insert ? CursorShape::block : CursorShape::underline));

@@ -497,7 +497,7 @@ TEST(PutChar, TabStoresBlanksToTheNextStop) {
             int blanks = 0;
             for (int row = 1; row <= 24; ++row) {
                 for (int column = 1; column <= 80; ++column)
-                    blanks += console.cells[row - 1][column - 1].character == ' ';
+                    if (console.cells[row - 1][column - 1].character == ' ') ++blanks;
             }
             // A scroll brings in one blank row of its own.
             EXPECT_EQ(blanks, c.blanks + (c.from.row == 24 && c.from.column == 81 ? 80 - c.blanks : 0));

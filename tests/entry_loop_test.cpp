@@ -1,7 +1,6 @@
 // The entry loop in-process, on the fake platform with standard input and output redirected:
 // what becomes of an entry at the edges of the store and of the bounds.
 #include <cmath>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,11 +29,11 @@ struct LoopRun {
 LoopRun run_loop(const std::string& input) {
     reset_fake_platform(batch_facts());
     fake_platform().input = input;
-    auto console = std::make_unique<ConsoleState>();
-    start_console(*console, batch_facts());
+    ConsoleState console;
+    start_console(console, batch_facts());
     LoopRun run;
     try {
-        run_entry_loop(*console);
+        run_entry_loop(console);
     } catch (const FakeExit& exit) {
         run.status = exit.status;
     }
@@ -130,18 +129,18 @@ TEST(EntryLoop, EntriesAtTheEdgesOfTheStoreAndTheBounds) {
 // The rows above stand where they claim: the texts convert to the doubles and singles named.
 TEST(EntryLoop, TheEdgeEntriesAreTheValuesTheyStandFor) {
     reset_fake_platform(batch_facts());
-    auto console = std::make_unique<ConsoleState>();
-    start_console(*console, batch_facts());
-    EXPECT_EQ(numeric_value(*console, "3.4028235677973366E38"), overflow_threshold);
-    EXPECT_EQ(numeric_value(*console, "3.4028235677973362E38"), std::nextafter(overflow_threshold, 0.0));
+    ConsoleState console;
+    start_console(console, batch_facts());
+    EXPECT_EQ(numeric_value(console, "3.4028235677973366E38"), overflow_threshold);
+    EXPECT_EQ(numeric_value(console, "3.4028235677973362E38"), std::nextafter(overflow_threshold, 0.0));
     EXPECT_EQ(static_cast<float>(std::nextafter(overflow_threshold, 0.0)), 3.4028234663852886E38F);
     const float lowest = lowest_transmit_frequency;
     const float below_lowest = std::nextafter(lowest, 0.0F);
     const double half_way = (static_cast<double>(lowest) + below_lowest) / 2;
-    EXPECT_EQ(numeric_value(*console, "870.029998779296875"), half_way);
-    EXPECT_LT(numeric_value(*console, "870.0299987792968"), half_way);
-    EXPECT_EQ(static_cast<float>(numeric_value(*console, "870.0299987792968")), below_lowest);
-    EXPECT_EQ(static_cast<float>(numeric_value(*console, "890.0000001")), highest_transmit_frequency);
+    EXPECT_EQ(numeric_value(console, "870.029998779296875"), half_way);
+    EXPECT_LT(numeric_value(console, "870.0299987792968"), half_way);
+    EXPECT_EQ(static_cast<float>(numeric_value(console, "870.0299987792968")), below_lowest);
+    EXPECT_EQ(static_cast<float>(numeric_value(console, "890.0000001")), highest_transmit_frequency);
 }
 
 }  // namespace

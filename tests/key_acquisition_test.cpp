@@ -1,7 +1,6 @@
 #include "console/key_acquisition.hpp"
 
 #include <algorithm>
-#include <memory>
 #include <numeric>
 #include <optional>
 #include <ostream>
@@ -280,36 +279,36 @@ TEST(KeyAcquisition, KeysThatShareAnEditingCode) {
 
 class NextKeyEvent : public testing::Test {
    protected:
-    std::unique_ptr<ConsoleState> console = std::make_unique<ConsoleState>();
+    ConsoleState console;
 };
 
 TEST_F(NextKeyEvent, PassesOverDiscardedKeys) {
     reset_fake_platform();
     fake_platform().keys = {{0, 0x8D}, {0, 0x01}, {0, 0x97}, {'7', 0x08}, {0, 0x3B}};
-    EXPECT_TRUE(key_waiting(*console));
-    EXPECT_EQ(next_key_event(*console), character('7'));
+    EXPECT_TRUE(key_waiting(console));
+    EXPECT_EQ(next_key_event(console), character('7'));
     EXPECT_EQ(fake_platform().keys.size(), 1u);
-    EXPECT_EQ(next_key_event(*console), function(1));
-    EXPECT_FALSE(key_waiting(*console));
+    EXPECT_EQ(next_key_event(console), function(1));
+    EXPECT_FALSE(key_waiting(console));
 }
 
 TEST_F(NextKeyEvent, KeyWaitingTakesNothing) {
     reset_fake_platform();
     fake_platform().keys = {{13, 0x1C}};
-    EXPECT_TRUE(key_waiting(*console));
-    EXPECT_TRUE(key_waiting(*console));
+    EXPECT_TRUE(key_waiting(console));
+    EXPECT_TRUE(key_waiting(console));
     EXPECT_EQ(fake_platform().keys.size(), 1u);
-    EXPECT_EQ(next_key_event(*console), editing(13));
+    EXPECT_EQ(next_key_event(console), editing(13));
 }
 
 TEST_F(NextKeyEvent, RedirectedInputIsReadByteByByte) {
     reset_fake_platform();
-    console->input_redirected = true;
+    console.input_redirected = true;
     fake_platform().keys = {{'k', 0x25}};  // the keyboard is not read
     fake_platform().input = std::string("8\x1b\0\xfe\r\n", 6);
     const KeyEvent expected[] = {character('8'), editing(21), character(254), character(254),
                                  editing(13),    editing(10), end_of_input,   end_of_input};
-    for (const KeyEvent& e : expected) EXPECT_EQ(next_key_event(*console), e);
+    for (const KeyEvent& e : expected) EXPECT_EQ(next_key_event(console), e);
     EXPECT_EQ(fake_platform().keys.size(), 1u);
 }
 

@@ -666,7 +666,7 @@ PcKey platform_read_key() {
             continue;
         }
         // No keyboard at all, or one that has hung up: the key that ends a run, Ctrl+Break.
-        if (platform.keyboard < 0) return PcKey{0, 0};
+        if (platform.keyboard < 0) return ctrl_break_key;
 
         act_on_ending_signal();
         pollfd ready[2] = {{platform.keyboard, POLLIN, 0}, {platform.wake[0], POLLIN, 0}};
@@ -681,7 +681,7 @@ PcKey platform_read_key() {
         }
         if (count < 0) {
             if (errno == EINTR) continue;
-            return PcKey{0, 0};
+            return ctrl_break_key;
         }
         if (count == 0) {
             decoder_timeout(platform.decoder);
@@ -697,7 +697,7 @@ PcKey platform_read_key() {
                 platform.key_length = static_cast<std::size_t>(got);
                 platform.key_position = 0;
             } else if (got == 0 || (errno != EINTR && !would_block(errno))) {
-                return PcKey{0, 0};
+                return ctrl_break_key;
             }
         }
     }
