@@ -31,6 +31,22 @@ struct BatchRun {
     std::string output;
 };
 
+// The command that runs the program: the built one, or the words of TOLVENAR_LAUNCHER, which
+// names another build and what runs it (the Windows program under wine, say).
+std::vector<std::string> program_command() {
+    std::vector<std::string> words;
+    const char* launcher = std::getenv("TOLVENAR_LAUNCHER");
+    std::istringstream in(launcher != nullptr ? launcher : "");
+    for (std::string word; in >> word;) words.push_back(word);
+    if (words.empty()) words.emplace_back(TOLVENAR_BINARY);
+    return words;
+}
+
+// A launched program is given ten times the time: wine alone can stall for half a second.
+std::chrono::milliseconds time_allowed(std::chrono::milliseconds limit) {
+    return std::getenv("TOLVENAR_LAUNCHER") != nullptr ? limit * 10 : limit;
+}
+
 std::string temp_path(const char* tag, int worker) {
     return ::testing::TempDir() + "tolvenar_" + tag + "_" + std::to_string(::getpid()) + "_" +
            std::to_string(worker);
@@ -56,14 +72,17 @@ BatchRun run_batch(const std::string& input, std::chrono::milliseconds limit = s
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    char* argv[] = {const_cast<char*>(TOLVENAR_BINARY), nullptr};
+    static const std::vector<std::string> command = program_command();
+    std::vector<char*> argv;
+    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = 0;
     BatchRun run;
-    if (posix_spawn(&pid, TOLVENAR_BINARY, &actions, &attributes, argv, environ) != 0) return run;
+    if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) return run;
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
 
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + time_allowed(limit);
     int wstatus = 0;
     for (;;) {
         const pid_t done = ::waitpid(pid, &wstatus, WNOHANG);

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# The Windows program on wine's console in a real terminal: tmux runs it in an 80x25 window on a
+# private server, keys are typed with send-keys and the screen is read with capture-pane.
+# Wine's console takes Ctrl+C from the terminal as a signal, not as a key: the terminal then
+# drops what was typed but not yet read, so the test lets the typed text show before Ctrl+C.
+# Ctrl+Break has no terminal form; the key translation's tests cover the keys wine cannot send.
+# Then console_give_back.exe runs the program in a console of its own making and checks the
+# console's modes and cursor after each end.
+# Usage: tests/windows/tmux_smoke_test.sh PATH/TO/tolvenar.exe PATH/TO/console_give_back.exe
+# (WINEPREFIX as the caller sets it)
+set -u
+program=$1
+checker=$2
+command -v tmux >/dev/null || { echo "tmux missing"; exit 77; }
+command -v wine >/dev/null || { echo "wine missing"; exit 77; }
+
+work=$(mktemp -d)
+# A server of its own for each window, so that none is asked while the last one is ending.
+servers=0
+socket="tolvenar-wine-test-$$-0"
+tm() { tmux -L "$socket" -f /dev/null "$@"; }
+new_server() {
+    tm kill-server 2>/dev/null
+    servers=$((servers + 1))
+    socket="tolvenar-wine-test-$$-$servers"
+}
+cleanup() { tm kill-server 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+screen() { tm capture-pane -p -t 0; }
+row() { screen | sed -n "${1}p"; }
+cursor() { tm display-message -p -t 0 '#{cursor_y} #{cursor_x}'; }
+
+# Waits until row N starts with the text (up to 15 s: wine may be slow to start).
+wait_for_row() {
+    for _ in $(seq 300); do
+        case "$(row "$1")" in "$2"*) return 0 ;; esac
+        sleep 0.05
+    done
+    return 1
+}
+
+# Starts a fresh window that runs the program between two readings of the terminal's mode.
+start() {
+    new_server
+    rm -f "$work"/*
+    # The shell outlives the SIGINT of Ctrl+C, which the whole foreground group gets.
+    cat > "$work/run.sh" <<EOS
+trap : INT
+stty -g > "$work/mode.before"
+WINEDEBUG=-all wine "$program"
+echo "\$?" > "$work/status"
+stty -g > "$work/mode.after"
+sleep 60
+EOS
+    tm new-session -d -x 80 -y 25 "exec sh $work/run.sh"
+    wait_for_row 13 "Transmit Frequency:" || fail "$1: no prompt"
+}
+
+expect_screen() {  # name, then the expected rows from row 1; every other row must be blank
+    local name=$1; shift
+    local expected actual
+    expected=$(printf '%s\n' "$@"; for _ in $(seq $((25 - $#))); do echo; done)
+    actual=$(screen | sed 's/ *$//')
+    [ "$actual" = "$(printf '%s' "$expected" | sed 's/ *$//')" ] || {
+        fail "$name: screen differs"
+        diff <(printf '%s' "$expected" | sed 's/ *$//') <(printf '%s\n' "$actual") | head -20
+    }
+}
+
+expect_ended_cleanly() {
+    for _ in $(seq 200); do
+        [ -s "$work/status" ] && [ -s "$work/mode.after" ] && break
+        sleep 0.05
+    done
+    [ -s "$work/status" ] || { fail "$1: did not end"; return; }
+    [ "$(cat "$work/status")" = 0 ] || fail "$1: exit status $(cat "$work/status")"
+    cmp -s "$work/mode.before" "$work/mode.after" || fail "$1: terminal mode not restored"
+}
+
+fresh=("Non-Wireline Cellular Telephone" "Network Identification Utility" "Empty entry exits."
+       "Marrowdene" "" "     Cellular Band:" "Transmit Frequency:   0.000" " Receive Frequency:   0.000"
+       "     Global Number:   0" "       Cell Number:   0" "    Channel Number:   0" "")
+
+# The fresh screen and the cursor after the prompt; one entry and its result; an invalid entry,
+# its wait and the fresh screen after it; editing keys; Ctrl+C, "*Break*", and any key ends
+# with status 0.
+start "session"
+expect_screen "fresh start" "${fresh[@]}" "Transmit Frequency:"
+[ "$(cursor)" = "12 20" ] || fail "fresh start: cursor at $(cursor), expected row 13 column 21"
+
+tm send-keys -t 0 "870.04" Enter
+wait_for_row 6 "     Cellular Band: A" || fail "one entry: no result"
+expect_screen "one entry" "Non-Wireline Cellular Telephone" "Network Identification Utility" \
+    "Empty entry exits." "Marrowdene" "" "     Cellular Band: A" "Transmit Frequency: 870.030" \
+    " Receive Frequency: 825.030" "     Global Number:   1" "       Cell Number:  18" \
+    "    Channel Number:  16" "" "Transmit Frequency:"
+
+tm send-keys -t 0 "abc" Enter
+wait_for_row 14 "Invalid Data. Press <ENTER>" || fail "invalid entry: no refusal"
+[ "$(row 13)" = "Transmit Frequency: abc" ] || fail "invalid entry: row 13 is '$(row 13)'"
+tm send-keys -t 0 "x" Enter
+wait_for_row 6 "     Cellular Band:" && sleep 0.3
+expect_screen "after the wait" "${fresh[@]}" "Transmit Frequency:"
+
+# Editing keys through wine's console: Left and Ins put a 0 into "87.04"; Esc erases the line.
+tm send-keys -t 0 "87.04" Left Left Left IC "0"
+wait_for_row 13 "Transmit Frequency: 870.04" || fail "editing: row 13 is '$(row 13)'"
+tm send-keys -t 0 Enter
+wait_for_row 6 "     Cellular Band: A" || fail "editing: no result"
+tm send-keys -t 0 "123"
+wait_for_row 13 "Transmit Frequency: 123" || fail "Esc: 123 not shown"
+tm send-keys -t 0 Escape
+for _ in $(seq 100); do [ "$(row 13 | sed 's/ *$//')" = "Transmit Frequency:" ] && break; sleep 0.05; done
+[ "$(row 13 | sed 's/ *$//')" = "Transmit Frequency:" ] || fail "Esc: row 13 is '$(row 13)'"
+
+tm send-keys -t 0 "880"
+wait_for_row 13 "Transmit Frequency: 880" || fail "break: 880 not shown"
+tm send-keys -t 0 C-c
+wait_for_row 14 "Hit any key to return to system" || fail "break: no key prompt"
+[ "$(row 13)" = "Transmit Frequency: 880*Break*" ] || fail "break: row 13 is '$(row 13)'"
+sleep 1
+tm send-keys -t 0 "q"
+expect_ended_cleanly "break"
+
+# An empty entry ends the program with status 0 and keeps the screen.
+start "empty entry"
+tm send-keys -t 0 Enter
+expect_ended_cleanly "empty entry"
+[ "$(row 1)" = "Non-Wireline Cellular Telephone" ] || fail "empty entry: screen not kept"
+
+# The console's own modes and cursor, as the program found them, after an empty entry and Ctrl+C.
+new_server
+rm -f "$work"/*
+tm new-session -d -x 80 -y 25 \
+    "WINEDEBUG=-all wine '$checker' '$program' 2> '$work/checker.err'; echo \$? > '$work/status'; sleep 60"
+for _ in $(seq 600); do [ -s "$work/status" ] && break; sleep 0.05; done
+[ "$(cat "$work/status" 2>/dev/null)" = 0 ] || {
+    fail "console given back: status '$(cat "$work/status" 2>/dev/null)', $(cat "$work/checker.err" 2>/dev/null)"
+    screen | grep -v "^$" | tail -5
+}
+
+if [ "$failures" -gt 0 ]; then
+    echo "$failures failed"
+    exit 1
+fi
+echo "wine tmux checks passed"
