@@ -38,6 +38,7 @@
 
 #include "console/platform/key_decoder.hpp"
 #include "console/platform/platform.hpp"
+#include "console/platform/redirected_input.hpp"
 #include "console/platform/terminal_renderer.hpp"
 
 // Ending signals (TERM, HUP, INT, QUIT) only note themselves and wake the wait; the main flow ends
@@ -97,10 +98,10 @@ struct PosixPlatform {
     unsigned char in[input_capacity];  ///< the block of standard input being delivered
     std::size_t in_length = 0;
     std::size_t in_position = 0;
-    bool input_read = false;  ///< standard input has been read from
-    off_t in_start = -1;      ///< its offset at start, or -1 when it cannot seek
-    off_t consumed = 0;       ///< bytes of standard input delivered
-    bool last_was_cr = false; ///< the last byte delivered was a carriage return
+    bool input_read = false;   ///< standard input has been read from
+    off_t in_start = -1;       ///< its offset at start, or -1 when it cannot seek
+    off_t consumed = 0;        ///< bytes of standard input delivered
+    bool last_was_cr = false;  ///< the last byte delivered was a carriage return
 
     KeyDecoder decoder{};
     unsigned char key_bytes[key_bytes_capacity];  ///< read from the keyboard, not yet decoded
@@ -150,17 +151,20 @@ void write_text(int fd, const char* text) { write_terminal(fd, text, std::strlen
 // carriage return counted in, so that the next reader of the file starts on the next line.
 void put_back_input_offset() {
     if (platform.in_start < 0 || !platform.input_read) return;
-    off_t at = platform.in_start + platform.consumed;
+    const off_t delivered_end = platform.in_start + platform.consumed;
+    int next = -1;
     if (platform.last_was_cr) {
-        unsigned char next = 0;
+        unsigned char byte = 0;
         if (platform.in_position < platform.in_length) {
             next = platform.in[platform.in_position];
-        } else if (pread(STDIN_FILENO, &next, 1, at) != 1) {
-            next = 0;
+        } else if (pread(STDIN_FILENO, &byte, 1, delivered_end) == 1) {
+            next = byte;
         }
-        if (next == '\n') ++at;
     }
-    lseek(STDIN_FILENO, at, SEEK_SET);
+    lseek(STDIN_FILENO,
+          static_cast<off_t>(
+              offset_after_delivered(platform.in_start, platform.consumed, platform.last_was_cr, next)),
+          SEEK_SET);
 }
 
 void take_terminal_modes() {
@@ -552,7 +556,8 @@ PlatformFacts platform_start() {
         }
         if (!facts.input_redirected) platform.keyboard = controlling >= 0 ? controlling : STDIN_FILENO;
         platform.terminal = platform.keyboard >= 0 ? platform.keyboard : platform.screen;
-        if (platform.terminal >= 0 && tcgetattr(platform.terminal, &platform.found) != 0) platform.terminal = -1;
+        if (platform.terminal >= 0 && tcgetattr(platform.terminal, &platform.found) != 0)
+            platform.terminal = -1;
     }
 
     std::uint16_t rows = 0;
@@ -707,14 +712,9 @@ void platform_discard_keys() { drop_typed_keys(true); }
 
 int platform_read_input_byte() {
     if (platform.in_position == platform.in_length && !read_input_block()) return -1;
-    unsigned char byte = platform.in[platform.in_position++];
+    const std::uint8_t byte = platform.in[platform.in_position++];
     ++platform.consumed;
-    // Lines of Unix text end in a line feed alone: it ends the line as a carriage return does. The
-    // line feed of a CR LF pair comes as itself, and the line editor passes over it.
-    const bool after_cr = platform.last_was_cr;
-    platform.last_was_cr = byte == '\r';
-    if (byte == '\n' && !after_cr) byte = '\r';
-    return byte;
+    return deliver_input_byte(byte, platform.last_was_cr);
 }
 
 void platform_pause_milliseconds(unsigned milliseconds) {
