@@ -78,9 +78,10 @@ BatchRun run_batch(const std::string& input, std::chrono::milliseconds limit = s
     argv.push_back(nullptr);
     pid_t pid = 0;
     BatchRun run;
-    if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) return run;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) return run;
 
     const auto deadline = std::chrono::steady_clock::now() + time_allowed(limit);
     int wstatus = 0;
@@ -438,7 +439,8 @@ TEST(Batch, RandomInputNeverHurts) {
                 }
                 std::string why;
                 if (!run.in_time)
-                    why = "did not end within a second";
+                    why = "did not end within " +
+                          std::to_string(time_allowed(std::chrono::milliseconds(1000)).count()) + " ms";
                 else if (run.status != 0)
                     why = "exit status " + std::to_string(run.status);
                 else
