@@ -312,7 +312,7 @@ TEST(ScriptForms, AnswerLinesShowWhatTheScreenShows) {
     EXPECT_GT(accepted, 300000U);
 }
 
-// The band plan: its 666 lines against the global numbers, and the spec's telling examples.
+// The band plan: its 666 lines against the global numbers, and the telling examples of the band plan.
 TEST(ScriptForms, PlanHasEveryChannel) {
     const ScriptRun plan = run({"--plan"});
     ASSERT_EQ(plan.status, 0);

@@ -20,7 +20,7 @@
 
 namespace {
 
-struct ConsoleState {
+struct ConsoleSettings {
     DWORD input_mode = 0;
     DWORD output_mode = 0;
     CONSOLE_CURSOR_INFO cursor{};
@@ -29,8 +29,8 @@ struct ConsoleState {
 HANDLE in() { return GetStdHandle(STD_INPUT_HANDLE); }
 HANDLE out() { return GetStdHandle(STD_OUTPUT_HANDLE); }
 
-ConsoleState read_state() {
-    ConsoleState s;
+ConsoleSettings read_state() {
+    ConsoleSettings s;
     GetConsoleMode(in(), &s.input_mode);
     GetConsoleMode(out(), &s.output_mode);
     GetConsoleCursorInfo(out(), &s.cursor);
@@ -77,7 +77,7 @@ void fail(const char* what, const char* why) {
 enum class Ending { empty_entry, ctrl_c };
 
 void run(const wchar_t* program, const char* name, Ending ending) {
-    const ConsoleState before = read_state();
+    const ConsoleSettings before = read_state();
     FlushConsoleInputBuffer(in());
     if (ending == Ending::empty_entry) {
         type_key(VK_RETURN, 0x1C, L'\r');
@@ -113,7 +113,7 @@ void run(const wchar_t* program, const char* name, Ending ending) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 
-    const ConsoleState after = read_state();
+    const ConsoleSettings after = read_state();
     if (after.input_mode != before.input_mode) fail(name, "input mode not given back");
     if (after.output_mode != before.output_mode) fail(name, "output mode not given back");
     if (after.cursor.dwSize != before.cursor.dwSize || after.cursor.bVisible != before.cursor.bVisible) {
