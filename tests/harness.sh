@@ -63,6 +63,21 @@ row_starts() {  # row, text
     return 1
 }
 row_is() { [ "$(row "$1")" = "$2" ]; }  # row, text
+cursor() { tm display-message -p -t 0 '#{cursor_y} #{cursor_x}'; }
+
+# The whole 25-row screen: the rows given, from row 1, and every other row blank; trailing
+# blanks do not count.
+expect_screen() {  # name, then the expected rows from row 1
+    local name=$1
+    shift
+    local expected actual
+    expected=$(printf '%s\n' "$@"; for _ in $(seq $((25 - $#))); do echo; done)
+    actual=$(screen | sed 's/ *$//')
+    [ "$actual" = "$(printf '%s' "$expected" | sed 's/ *$//')" ] || {
+        fail "$name: screen differs"
+        diff <(printf '%s' "$expected" | sed 's/ *$//') <(printf '%s\n' "$actual") | head -20
+    }
+}
 
 # Runs a shell command in a fresh pane 80 columns wide on a server of its own (the previous one
 # ended), between two readings of the terminal's mode. The pane stays for its screen to be read.
@@ -79,10 +94,10 @@ EOS
     tm new-session -d -x 80 -y "$2" "bash $work/run.sh; sleep 60"
 }
 
-# Waits for the pane's command to end (up to 5 s), then checks its status and that the terminal's
-# mode is as it was found.
-expect_end() {  # name, status
-    wait_for test -s "$work/mode.after" || { fail "$1: did not end"; return; }
+# Waits for the pane's command to end (up to 5 s, or TRIES times 50 ms), then checks its status
+# and that the terminal's mode is as it was found.
+expect_end() {  # name, status[, tries]
+    poll "${3:-100}" test -s "$work/mode.after" || { fail "$1: did not end"; return; }
     expect_status "$1" "$(cat "$work/status")" "$2"
     cmp -s "$work/mode.before" "$work/mode.after" || fail "$1: terminal mode not restored"
 }

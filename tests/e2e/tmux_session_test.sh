@@ -15,19 +15,6 @@ start() {
     wait_for_row 13 "Transmit Frequency:" || fail "$1: no prompt"
 }
 
-cursor() { tm display-message -p -t 0 '#{cursor_y} #{cursor_x}'; }
-
-expect_screen() {  # name, then the expected rows from row 1; every other row must be blank
-    local name=$1; shift
-    local expected actual
-    expected=$(printf '%s\n' "$@"; for _ in $(seq $((25 - $#))); do echo; done)
-    actual=$(screen | sed 's/ *$//')
-    [ "$actual" = "$(printf '%s' "$expected" | sed 's/ *$//')" ] || {
-        fail "$name: screen differs"
-        diff <(printf '%s' "$expected" | sed 's/ *$//') <(printf '%s\n' "$actual") | head -20
-    }
-}
-
 fresh=("Non-Wireline Cellular Telephone" "Network Identification Utility" "Empty entry exits."
        "Marrowdene" "" "     Cellular Band:" "Transmit Frequency:   0.000" " Receive Frequency:   0.000"
        "     Global Number:   0" "       Cell Number:   0" "    Channel Number:   0" "")

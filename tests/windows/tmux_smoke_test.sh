@@ -8,78 +8,24 @@
 # console's modes and cursor after each end.
 # Usage: tests/windows/tmux_smoke_test.sh PATH/TO/tolvenar.exe PATH/TO/console_give_back.exe
 # (WINEPREFIX as the caller sets it)
-set -u
+# shellcheck source=tests/harness.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../harness.sh"
 program=$1
 checker=$2
-command -v tmux >/dev/null || { echo "tmux missing"; exit 77; }
-command -v wine >/dev/null || { echo "wine missing"; exit 77; }
+require_tmux
+command -v wine >/dev/null || { echo "wine missing: skipped"; exit 77; }
 
-work=$(mktemp -d)
-# A server of its own for each window, so that none is asked while the last one is ending.
-servers=0
-socket="tolvenar-wine-test-$$-0"
-tm() { tmux -L "$socket" -f /dev/null "$@"; }
-new_server() {
-    tm kill-server 2>/dev/null
-    servers=$((servers + 1))
-    socket="tolvenar-wine-test-$$-$servers"
-}
-cleanup() { tm kill-server 2>/dev/null; rm -rf "$work"; }
-trap cleanup EXIT
+wait_for_row() { poll 300 row_starts "$@"; }  # row, text it starts with; up to 15 s: wine is slow to start
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-
-screen() { tm capture-pane -p -t 0; }
-row() { screen | sed -n "${1}p"; }
-cursor() { tm display-message -p -t 0 '#{cursor_y} #{cursor_x}'; }
-
-# Waits until row N starts with the text (up to 15 s: wine may be slow to start).
-wait_for_row() {
-    for _ in $(seq 300); do
-        case "$(row "$1")" in "$2"*) return 0 ;; esac
-        sleep 0.05
-    done
-    return 1
-}
-
-# Starts a fresh window that runs the program between two readings of the terminal's mode.
+# Starts a fresh window that runs the program between two readings of the terminal's mode. The
+# shell outlives the SIGINT of Ctrl+C, which the whole foreground group gets.
 start() {
-    new_server
-    rm -f "$work"/*
-    # The shell outlives the SIGINT of Ctrl+C, which the whole foreground group gets.
-    cat > "$work/run.sh" <<EOS
-trap : INT
-stty -g > "$work/mode.before"
-WINEDEBUG=-all wine "$program"
-echo "\$?" > "$work/status"
-stty -g > "$work/mode.after"
-sleep 60
-EOS
-    tm new-session -d -x 80 -y 25 "exec sh $work/run.sh"
+    start_pane wine-session 25 "trap : INT
+WINEDEBUG=-all wine \"$program\""
     wait_for_row 13 "Transmit Frequency:" || fail "$1: no prompt"
 }
 
-expect_screen() {  # name, then the expected rows from row 1; every other row must be blank
-    local name=$1; shift
-    local expected actual
-    expected=$(printf '%s\n' "$@"; for _ in $(seq $((25 - $#))); do echo; done)
-    actual=$(screen | sed 's/ *$//')
-    [ "$actual" = "$(printf '%s' "$expected" | sed 's/ *$//')" ] || {
-        fail "$name: screen differs"
-        diff <(printf '%s' "$expected" | sed 's/ *$//') <(printf '%s\n' "$actual") | head -20
-    }
-}
-
-expect_ended_cleanly() {
-    for _ in $(seq 200); do
-        [ -s "$work/status" ] && [ -s "$work/mode.after" ] && break
-        sleep 0.05
-    done
-    [ -s "$work/status" ] || { fail "$1: did not end"; return; }
-    [ "$(cat "$work/status")" = 0 ] || fail "$1: exit status $(cat "$work/status")"
-    cmp -s "$work/mode.before" "$work/mode.after" || fail "$1: terminal mode not restored"
-}
+expect_ended_cleanly() { expect_end "$1" 0 200; }  # name; up to 10 s
 
 fresh=("Non-Wireline Cellular Telephone" "Network Identification Utility" "Empty entry exits."
        "Marrowdene" "" "     Cellular Band:" "Transmit Frequency:   0.000" " Receive Frequency:   0.000"
@@ -114,7 +60,7 @@ wait_for_row 6 "     Cellular Band: A" || fail "editing: no result"
 tm send-keys -t 0 "123"
 wait_for_row 13 "Transmit Frequency: 123" || fail "Esc: 123 not shown"
 tm send-keys -t 0 Escape
-for _ in $(seq 100); do [ "$(row 13 | sed 's/ *$//')" = "Transmit Frequency:" ] && break; sleep 0.05; done
+wait_for eval '[ "$(row 13 | sed "s/ *\$//")" = "Transmit Frequency:" ]' 
 [ "$(row 13 | sed 's/ *$//')" = "Transmit Frequency:" ] || fail "Esc: row 13 is '$(row 13)'"
 
 tm send-keys -t 0 "880"
@@ -133,18 +79,15 @@ expect_ended_cleanly "empty entry"
 [ "$(row 1)" = "Non-Wireline Cellular Telephone" ] || fail "empty entry: screen not kept"
 
 # The console's own modes and cursor, as the program found them, after an empty entry and Ctrl+C.
-new_server
-rm -f "$work"/*
+kill_server
+private_server wine-checker
+rm -f "$work/status"
 tm new-session -d -x 80 -y 25 \
     "WINEDEBUG=-all wine '$checker' '$program' 2> '$work/checker.err'; echo \$? > '$work/status'; sleep 60"
-for _ in $(seq 600); do [ -s "$work/status" ] && break; sleep 0.05; done
+poll 600 test -s "$work/status"
 [ "$(cat "$work/status" 2>/dev/null)" = 0 ] || {
     fail "console given back: status '$(cat "$work/status" 2>/dev/null)', $(cat "$work/checker.err" 2>/dev/null)"
     screen | grep -v "^$" | tail -5
 }
 
-if [ "$failures" -gt 0 ]; then
-    echo "$failures failed"
-    exit 1
-fi
-echo "wine tmux checks passed"
+finish "wine tmux checks passed"
