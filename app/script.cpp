@@ -8,6 +8,9 @@
 #include <cstring>
 #include <string_view>
 #include <unistd.h>
+#if __has_include(<poll.h>)
+#include <poll.h>
+#endif
 
 #include "identify/identification_state.hpp"
 
@@ -68,6 +71,18 @@ struct ScriptInput {
     std::exit(1);
 }
 
+// A descriptor left non-blocking by whoever gave it is waited for, not taken as failed.
+bool waited_for([[maybe_unused]] int fd, [[maybe_unused]] bool to_write, int error) {
+#if __has_include(<poll.h>)
+    if (error == EAGAIN || error == EWOULDBLOCK) {
+        pollfd ready{fd, static_cast<short>(to_write ? POLLOUT : POLLIN), 0};
+        ::poll(&ready, 1, -1);
+        return true;
+    }
+#endif
+    return error == EINTR;
+}
+
 // Writes out what is waiting. A reader that has gone ends the run quietly and successfully: there
 // is no one left to tell.
 void flush(ScriptOutput& output) {
@@ -75,8 +90,8 @@ void flush(ScriptOutput& output) {
     while (written < output.length) {
         const ssize_t n = ::write(STDOUT_FILENO, output.bytes + written, output.length - written);
         if (n < 0) {
-            if (errno == EINTR) continue;
             if (errno == EPIPE) std::exit(0);
+            if (waited_for(STDOUT_FILENO, true, errno)) continue;
             fail_on("standard output", errno);
         }
         written += static_cast<std::size_t>(n);
@@ -170,7 +185,7 @@ void read_more(ScriptOutput& output, ScriptInput& input) {
             input.at_end = true;
             return;
         }
-        if (errno != EINTR) fail_on("standard input", errno);
+        if (!waited_for(STDIN_FILENO, false, errno)) fail_on("standard input", errno);
     }
 }
 

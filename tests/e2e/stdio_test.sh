@@ -111,6 +111,20 @@ case_nonblocking_output() {
     expect_entries "non-blocking output" "$work/out" 2000
 }
 
+# The answer lines of "tolvenar -" wait for non-blocking descriptors just the same.
+case_nonblocking_answer_lines() {
+    numbered 1 20000 | sed 's/!.*//' >"$work/answer_in"
+    "$bin" - <"$work/answer_in" >"$work/answer_ref"
+    { head -n 3 "$work/answer_in"; sleep 0.3; tail -n +4 "$work/answer_in"; } |
+        timeout 10 perl "$work/nonblocking.pl" in "$bin" - >"$work/out"
+    expect_status "answer lines, non-blocking input" "${PIPESTATUS[1]}" 0
+    cmp -s "$work/out" "$work/answer_ref" || fail "answer lines, non-blocking input: output differs"
+    timeout 10 perl "$work/nonblocking.pl" out "$bin" - <"$work/answer_in" | { sleep 1; cat; } >"$work/out"
+    expect_status "answer lines, non-blocking output" "${PIPESTATUS[0]}" 0
+    cmp -s "$work/out" "$work/answer_ref" ||
+        fail "answer lines, non-blocking output: $(wc -c <"$work/out") of $(wc -c <"$work/answer_ref") bytes"
+}
+
 # 4. A signal the caller ignores (nohup, a background job) stays ignored: the run goes on to its end.
 case_ignored_signals() {
     local signal status
@@ -221,7 +235,7 @@ case_no_controlling_terminal() {
 }
 
 plain_cases=(signal_during_slow_write closed_output_pipe nonblocking_input nonblocking_output
-             ignored_signals failed_write failed_read closed_descriptors)
+             nonblocking_answer_lines ignored_signals failed_write failed_read closed_descriptors)
 terminal_cases=(closed_output_at_terminal closed_input_at_terminal ignored_stop_at_terminal
                 paste_then_discarded_sequence no_controlling_terminal)
 
