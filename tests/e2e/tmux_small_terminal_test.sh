@@ -76,7 +76,6 @@ wait_for_row 13 "Transmit Frequency: 885" || fail "resize: row 13 is '$(row 13)'
 tm send-keys -t 0 Enter
 wait_for_row 6 "     Cellular Band: B" || fail "resize: no result for 885"
 tm send-keys -t 0 Enter
-wait_for test -s "$work/mode.after"
-[ "$(cat "$work/status" 2>/dev/null)" = 0 ] || fail "resize: exit status '$(cat "$work/status" 2>/dev/null)'"
+expect_end "resize" 0
 
 finish "tmux small terminal checks passed"

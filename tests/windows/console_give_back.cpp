@@ -12,11 +12,10 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <windows.h>
-
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <windows.h>
 
 namespace {
 
@@ -29,12 +28,11 @@ struct ConsoleSettings {
 HANDLE in() { return GetStdHandle(STD_INPUT_HANDLE); }
 HANDLE out() { return GetStdHandle(STD_OUTPUT_HANDLE); }
 
-ConsoleSettings read_state() {
-    ConsoleSettings s;
-    GetConsoleMode(in(), &s.input_mode);
-    GetConsoleMode(out(), &s.output_mode);
-    GetConsoleCursorInfo(out(), &s.cursor);
-    return s;
+// Whether the three settings could be read: without a console they could not, and two empty
+// readings would compare equal.
+bool read_state(ConsoleSettings& s) {
+    return GetConsoleMode(in(), &s.input_mode) != FALSE && GetConsoleMode(out(), &s.output_mode) != FALSE &&
+           GetConsoleCursorInfo(out(), &s.cursor) != FALSE;
 }
 
 // Types one key into the console's input: its press and its release.
@@ -60,8 +58,8 @@ std::wstring window_row(SHORT row) {
     GetConsoleScreenBufferInfo(out(), &info);
     wchar_t text[81] = {};
     DWORD got = 0;
-    ReadConsoleOutputCharacterW(out(), text, 80, COORD{info.srWindow.Left, static_cast<SHORT>(info.srWindow.Top + row - 1)},
-                                &got);
+    ReadConsoleOutputCharacterW(
+        out(), text, 80, COORD{info.srWindow.Left, static_cast<SHORT>(info.srWindow.Top + row - 1)}, &got);
     std::wstring s(text, got);
     while (!s.empty() && s.back() == L' ') s.pop_back();
     return s;
@@ -77,7 +75,11 @@ void fail(const char* what, const char* why) {
 enum class Ending { empty_entry, ctrl_c };
 
 void run(const wchar_t* program, const char* name, Ending ending) {
-    const ConsoleSettings before = read_state();
+    ConsoleSettings before;
+    if (!read_state(before)) {
+        fail(name, "the console's settings cannot be read");
+        return;
+    }
     FlushConsoleInputBuffer(in());
     if (ending == Ending::empty_entry) {
         type_key(VK_RETURN, 0x1C, L'\r');
@@ -89,8 +91,8 @@ void run(const wchar_t* program, const char* name, Ending ending) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                        nullptr, &startup, &process)) {
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &process)) {
         fail(name, "the program did not start");
         return;
     }
@@ -113,7 +115,8 @@ void run(const wchar_t* program, const char* name, Ending ending) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
 
-    const ConsoleSettings after = read_state();
+    ConsoleSettings after;
+    if (!read_state(after)) fail(name, "the console's settings cannot be read after the run");
     if (after.input_mode != before.input_mode) fail(name, "input mode not given back");
     if (after.output_mode != before.output_mode) fail(name, "output mode not given back");
     if (after.cursor.dwSize != before.cursor.dwSize || after.cursor.bVisible != before.cursor.bVisible) {

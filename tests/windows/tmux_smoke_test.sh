@@ -49,7 +49,8 @@ tm send-keys -t 0 "abc" Enter
 wait_for_row 14 "Invalid Data. Press <ENTER>" || fail "invalid entry: no refusal"
 [ "$(row 13)" = "Transmit Frequency: abc" ] || fail "invalid entry: row 13 is '$(row 13)'"
 tm send-keys -t 0 "x" Enter
-wait_for_row 6 "     Cellular Band:" && sleep 0.3
+# The fresh screen is back when the band's row has lost the letter of the entry before.
+poll 300 eval '[ "$(row 6 | sed "s/ *\$//")" = "     Cellular Band:" ]' || fail "after the wait: no fresh screen"
 expect_screen "after the wait" "${fresh[@]}" "Transmit Frequency:"
 
 # Editing keys through wine's console: Left and Ins put a 0 into "87.04"; Esc erases the line.
