@@ -12,6 +12,8 @@
 #include <poll.h>
 #endif
 
+#include "console/platform/platform.hpp"
+#include "console/text.hpp"
 #include "identify/identification_state.hpp"
 
 #ifndef TOLVENAR_VERSION
@@ -45,9 +47,6 @@ constexpr std::string_view version_text = "tolvenar " TOLVENAR_VERSION "\n";
 constexpr std::size_t output_capacity = std::size_t{1} << 16;
 constexpr std::size_t input_capacity = std::size_t{1} << 16;
 
-// A typed line holds at most this many characters; the conversion sees no more of an entry.
-constexpr std::size_t typed_line_capacity = 255;
-
 // Standard output of a scripting run: answer lines are built in place and leave in blocks.
 struct ScriptOutput {
     std::size_t length = 0;  ///< bytes waiting in `bytes`
@@ -57,12 +56,13 @@ struct ScriptOutput {
 // Standard input of the '-' form: the lines not yet answered, and what is known of a line
 // longer than the buffer.
 struct ScriptInput {
-    std::size_t start = 0;                ///< first byte not yet taken
-    std::size_t end = 0;                  ///< end of the bytes read
-    bool at_end = false;                  ///< standard input has ended
-    bool long_line = false;               ///< the line begun has been longer than the buffer
-    std::size_t head_length = 0;          ///< characters of the long line's beginning in `head`
-    char head[typed_line_capacity] = {};  ///< the beginning of a long line: all the conversion sees
+    std::size_t start = 0;        ///< first byte not yet taken
+    std::size_t end = 0;          ///< end of the bytes read
+    bool at_end = false;          ///< standard input has ended
+    bool long_line = false;       ///< the line begun has been longer than the buffer
+    std::size_t head_length = 0;  ///< characters of the long line's beginning in `head`
+    char head[text_capacity] =
+        {};  ///< the beginning of a long line: as much as a typed line holds, all the conversion sees
     char bytes[input_capacity];
 };
 
@@ -88,7 +88,9 @@ bool waited_for([[maybe_unused]] int fd, [[maybe_unused]] bool to_write, int err
 void flush(ScriptOutput& output) {
     std::size_t written = 0;
     while (written < output.length) {
-        const ssize_t n = ::write(STDOUT_FILENO, output.bytes + written, output.length - written);
+        // A count is at most one buffer; as unsigned, it fits the C library's count on Windows too.
+        const ssize_t n =
+            ::write(STDOUT_FILENO, output.bytes + written, static_cast<unsigned>(output.length - written));
         if (n < 0) {
             if (errno == EPIPE) std::exit(0);
             if (waited_for(STDOUT_FILENO, true, errno)) continue;
@@ -154,7 +156,7 @@ std::string_view without_carriage_return(std::string_view line) {
 void take_long_line_part(ScriptOutput& output, ScriptInput& input) {
     const std::size_t held = input.end - input.start;
     const char* const part = input.bytes + input.start;
-    const std::size_t keep = typed_line_capacity - input.head_length;
+    const std::size_t keep = text_capacity - input.head_length;
     const std::size_t n = held - 1 < keep ? held - 1 : keep;
     std::memcpy(input.head + input.head_length, part, n);
     input.head_length += n;
@@ -176,7 +178,8 @@ void read_more(ScriptOutput& output, ScriptInput& input) {
     // entries sees each answer.
     flush(output);
     for (;;) {
-        const ssize_t n = ::read(STDIN_FILENO, input.bytes + input.end, input_capacity - input.end);
+        const ssize_t n =
+            ::read(STDIN_FILENO, input.bytes + input.end, static_cast<unsigned>(input_capacity - input.end));
         if (n > 0) {
             input.end += static_cast<std::size_t>(n);
             return;
@@ -249,6 +252,7 @@ void write_plan(ScriptOutput& output, IdentificationState& state) {
 }  // namespace
 
 int run_script(const Command& command, int argc, const char* const* argv) {
+    platform_prepare_standard_streams();
     // A reader that goes away shows as a failed write, which ends the run quietly, rather than
     // as a signal.
 #ifdef SIGPIPE

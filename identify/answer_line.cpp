@@ -17,9 +17,6 @@ const PictureField frequency_field = locate_picture_field(frequency_picture).fie
 const PictureField global_number_field = locate_picture_field(global_number_picture).field;
 const PictureField table_field = locate_picture_field(table_picture).field;
 
-// A typed line holds at most this many characters; the conversion sees no more of an entry.
-constexpr std::size_t typed_line_capacity = 255;
-
 char* put(char* out, std::string_view text) noexcept {
     std::memcpy(out, text.data(), text.size());
     return out + text.size();
@@ -66,7 +63,7 @@ std::size_t write_identified_fields(IdentificationState& state, char* out) {
 }
 
 AnswerTail answer_entry(IdentificationState& state, std::string_view entry, char* out) {
-    const std::size_t seen = entry.size() < typed_line_capacity ? entry.size() : typed_line_capacity;
+    const std::size_t seen = entry.size() < text_capacity ? entry.size() : text_capacity;
     const NumericConversion converted = convert_numeric_text({entry.data(), seen});
     switch (converted.failure) {
         case NumericFailure::none:

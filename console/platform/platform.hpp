@@ -54,6 +54,10 @@ enum class CursorShape : std::uint8_t {
     block,      ///< insert mode
 };
 
+/// Makes the standard streams fit for a run that writes through them, before anything else is
+/// opened: a closed one is held so that no file takes its place, and they carry bytes as they
+/// are. platform_start does it too; a run that needs no console calls it alone.
+void platform_prepare_standard_streams();
 /// Takes the terminal for the run (raw mode, signals) and returns the facts of the machine.
 PlatformFacts platform_start();
 /// The grid the screen shows; the platform reads it whenever it brings the screen up to date.

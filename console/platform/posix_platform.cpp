@@ -495,18 +495,6 @@ void end_run() {
     put_back_input_offset();
 }
 
-// Before anything else is opened: a closed standard descriptor is held by /dev/null, for reading
-// only, so that no file of the run takes its number. A closed standard input then reads as an
-// empty file, and a closed standard output fails its first write, which is reported.
-void hold_closed_standard_descriptors() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-            // The lowest free number is this one: those below it are open.
-            [[maybe_unused]] const int held = open("/dev/null", O_RDONLY);
-        }
-    }
-}
-
 // Reads the next block of standard input; false at its end. Out of line, so that delivering a
 // byte from the block stays a call with no frame of its own.
 [[gnu::noinline]] bool read_input_block() {
@@ -534,8 +522,20 @@ void hold_closed_standard_descriptors() {
 
 OutputBuffer platform_output{platform.out, output_capacity, 0};
 
+// A closed standard descriptor is held by /dev/null, for reading only, so that no file of the run
+// takes its number. A closed standard input then reads as an empty file, and a closed standard
+// output fails its first write, which is reported.
+void platform_prepare_standard_streams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            // The lowest free number is this one: those below it are open.
+            [[maybe_unused]] const int held = open("/dev/null", O_RDONLY);
+        }
+    }
+}
+
 PlatformFacts platform_start() {
-    hold_closed_standard_descriptors();
+    platform_prepare_standard_streams();
     PlatformFacts facts;
     facts.input_redirected = isatty(STDIN_FILENO) == 0;
     facts.output_redirected = isatty(STDOUT_FILENO) == 0;

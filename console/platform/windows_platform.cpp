@@ -116,14 +116,6 @@ struct WindowsPlatform {
 
 WindowsPlatform platform;
 
-// The C library's standard descriptors carry bytes as they are, as on POSIX, for the parts of
-// the program that write through them (the answer lines): no CR is put before each LF. Set
-// before main, since they need no platform_start.
-const bool binary_standard_descriptors = [] {
-    for (const int descriptor : {0, 1, 2}) _setmode(descriptor, _O_BINARY);
-    return true;
-}();
-
 bool is_console(HANDLE handle, DWORD& mode) {
     return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
@@ -460,7 +452,14 @@ BOOL WINAPI on_control_event(DWORD event) {
 
 OutputBuffer platform_output{platform.out, output_capacity, 0};
 
+// The C library's standard descriptors carry bytes as they are, as on POSIX, for the parts of
+// the program that write through them (the answer lines): no CR is put before each LF.
+void platform_prepare_standard_streams() {
+    for (const int descriptor : {0, 1, 2}) _setmode(descriptor, _O_BINARY);
+}
+
 PlatformFacts platform_start() {
+    platform_prepare_standard_streams();
     PlatformFacts facts;
     InitializeCriticalSection(&platform.console_lock);
     platform.break_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);

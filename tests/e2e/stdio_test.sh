@@ -163,6 +163,14 @@ case_closed_descriptors() {
     expect_status "closed input" "$?" 0
     [ "$(tail -c 64 "$work/out")" = $'Input past end of file in module TOLVENAR at address 0002:0210\r' ] ||
         fail "closed input: ends with '$(tail -c 64 "$work/out")'"
+    # The answer lines take a closed standard input as empty too.
+    "$bin" - <&- >"$work/out" 2>"$work/err"
+    expect_status "answer lines, closed input" "$?" 0
+    [ "$(cat "$work/out")" = "$(printf 'frequency\tband\ttransmit\treceive\tglobal\tcell\tchannel')" ] ||
+        fail "answer lines, closed input: '$(cat "$work/out")'"
+    "$bin" 870.03 >&- 2>"$work/err"
+    expect_status "answer lines, closed output" "$?" 1
+    expect_stderr "answer lines, closed output" "$work/err" "tolvenar: standard output: Bad file descriptor"
 }
 
 # At a terminal: tmux, a fresh private server for each case.
