@@ -371,16 +371,7 @@ void present(bool place_cursor) {
     give_back_terminal(false);
     put_back_input_offset();
     const char* const parts[] = {"tolvenar: ", what, ": ", std::strerror(error), "\n"};
-    for (const char* part : parts) {
-        const std::size_t length = std::strlen(part);
-        std::size_t done = 0;
-        while (done < length) {
-            const ssize_t written = write(STDERR_FILENO, part + done, length - done);
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) break;
-            done += static_cast<std::size_t>(written);
-        }
-    }
+    for (const char* part : parts) write_text(STDERR_FILENO, part);
     _exit(1);
 }
 

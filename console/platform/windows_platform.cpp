@@ -217,23 +217,29 @@ bool reader_gone(DWORD error) {
     return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
 }
 
-// Writes the buffer. `out_start` follows what is written, so that the control handler writes only
-// what is still owed. The caller holds the console lock.
-void flush_output_locked() {
+// Writes what the buffer still owes; the error of a failed write, or 0. `out_start` follows what
+// is written, so that the control handler writes only what is still owed. The caller holds the
+// console lock.
+DWORD write_owed_output() {
     while (platform.out_start < platform_output.length) {
-        const std::size_t left = platform_output.length - platform.out_start;
         DWORD written = 0;
         if (!WriteFile(platform.output, platform.out + platform.out_start,
-                       static_cast<DWORD>(std::min<std::size_t>(left, output_capacity)), &written, nullptr)) {
-            const DWORD error = GetLastError();
-            // The reader chose to stop: nothing is lost that anyone would read.
-            if (reader_gone(error)) end_at_once(0, nullptr, 0);
-            end_at_once(1, "standard output", error);
+                       static_cast<DWORD>(platform_output.length - platform.out_start), &written, nullptr)) {
+            return GetLastError();
         }
         platform.out_start = platform.out_start + written;
     }
     platform_output.length = 0;
     platform.out_start = 0;
+    return 0;
+}
+
+void flush_output_locked() {
+    const DWORD error = write_owed_output();
+    if (error == 0) return;
+    // The reader chose to stop: nothing is lost that anyone would read.
+    if (reader_gone(error)) end_at_once(0, nullptr, 0);
+    end_at_once(1, "standard output", error);
 }
 
 void flush_output() {
@@ -436,13 +442,16 @@ BOOL WINAPI on_control_event(DWORD event) {
     // outside any write first, so that nothing is written twice.
     EnterCriticalSection(&platform.console_lock);
     SuspendThread(platform.main_thread);
+    // The main thread may have been stopped in the middle of its own end: the last screen is its
+    // to draw once, but what is owed is written and the console given back either way, which
+    // does nothing twice. A failed write here only ends the writing.
     if (!platform.ended) {
         platform.ended = true;
         if (have_screen() && (platform.touched || platform.shown_once)) present_locked(true);
-        give_back_console();
-        flush_output_locked();
-        put_back_input_offset();
     }
+    give_back_console();
+    write_owed_output();
+    put_back_input_offset();
     // Not ExitProcess: its clean-up would wait for locks the stopped thread may hold.
     TerminateProcess(GetCurrentProcess(), ended_by_console_status);
     return TRUE;
