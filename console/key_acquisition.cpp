@@ -131,9 +131,8 @@ bool take_key_event(const ConsoleState& console, KeyEvent& event) {
 }
 
 KeyEvent next_key_event(const ConsoleState& console) {
-    if (console.input_redirected) return translate_input_byte(platform_read_input_byte());
     KeyEvent event;
-    while (!translate_key(platform_read_key(), enhanced_keyboard, event)) {
+    while (!take_key_event(console, event)) {
     }
     return event;
 }

@@ -301,11 +301,7 @@ void edit(Session& s) {
         // A discarded key of the keyboard (Ctrl+Up, say) comes back here, so that the pending
         // characters are placed before the wait for the next key when nothing else is waiting.
         KeyEvent event;
-        if (c.input_redirected) {
-            event = next_key_event(c);
-        } else if (!take_key_event(c, event)) {
-            continue;
-        }
+        if (!take_key_event(c, event)) continue;
         if (s.shown) platform_set_cursor_shape(CursorShape::hidden);
         switch (event.kind) {
             case KeyEvent::Kind::character:
