@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The Windows program under wine against the POSIX program on the same redirected batch: the
+# best of three runs of each, their ratio, and whether the outputs are the same bytes.
+# Usage: bench/windows_ratio_bench.sh [tolvenar.exe] [posix tolvenar] [entries]
+set -euo pipefail
+program=${1:-build/windows/app/tolvenar.exe}
+posix=${2:-build/release/app/tolvenar}
+entries=${3:-100000}
+export WINEPREFIX=${WINEPREFIX:-$PWD/build/windows/wineprefix} WINEDEBUG=-all
+# shellcheck source=bench/common.sh
+. "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+write_entries "$entries" waits "$work/in"
+run_posix() { "$posix" < "$work/in" > "$work/posix.out"; }
+run_wine() { wine "$program" < "$work/in" > "$work/wine.out"; }
+
+wine "$program" < /dev/null > /dev/null 2>&1 || true  # the wine server up before timing
+posix_time=$(best run_posix)
+wine_time=$(best run_wine)
+
+echo "entries:        $entries"
+echo "output bytes:   $(stat -c %s "$work/posix.out")"
+printf 'POSIX:          %.3f s\n' "$posix_time"
+printf 'wine:           %.3f s\n' "$wine_time"
+printf 'ratio:          %.2f\n' "$(awk "BEGIN { print $wine_time / $posix_time }")"
+if cmp -s "$work/posix.out" "$work/wine.out"; then echo "outputs:        the same bytes"; else echo "outputs:        DIFFER"; exit 1; fi
