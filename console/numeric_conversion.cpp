@@ -55,9 +55,9 @@ constexpr bool is_suffix(char c) noexcept { return c == '%' || c == '&' || c == 
 
 // Where a number's reading stopped: after the suffix, if one ends it; 0 for a text without digits,
 // which holds no number.
-std::size_t reading_end(bool any_digit, std::size_t position, char after) noexcept {
+std::uint32_t reading_end(bool any_digit, std::size_t position, char after) noexcept {
     if (!any_digit) return 0;
-    return is_suffix(after) ? position + 1 : position;
+    return static_cast<std::uint32_t>(is_suffix(after) ? position + 1 : position);
 }
 
 // The suffix that may end a number, with the two fit flags it is tested against.
@@ -129,7 +129,7 @@ NumericConversion convert_prefixed(std::string_view text, std::size_t position) 
     }
 
     const char after = scan.peek();
-    const std::size_t stop = reading_end(any_digit, scan.position, after);
+    const std::uint32_t stop = reading_end(any_digit, scan.position, after);
     if (overflowed) {
         // No meaningful number: return the magnitude accumulated so far (at least 2^28), signed.
         const auto magnitude = static_cast<double>(accumulated);
@@ -237,7 +237,7 @@ NumericConversion convert_decimal(std::string_view text, std::size_t position) {
 
     // The suffix is tested before the overflow, so a text with both faults is a type mismatch.
     const char after = scan.peek_decimal();
-    const std::size_t stop = reading_end(any_digit, scan.position, after);
+    const std::uint32_t stop = reading_end(any_digit, scan.position, after);
     const NumericFailure suffix = check_suffix(after, fits_int32, fits_int16);
     if (suffix != NumericFailure::none) return {0.0, suffix, stop};
 

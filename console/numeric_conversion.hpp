@@ -2,13 +2,13 @@
 // The pure work of turning a text into a number: no console, no failure report. The console-facing
 // numeric_value (console/numeric_text.hpp) raises the failure this reports.
 
-#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "console/extended.hpp"
 
 /// Why a text could not be converted.
-enum class NumericFailure {
+enum class NumericFailure : std::uint8_t {
     none,           ///< the value is good
     overflow,       ///< the magnitude reaches the overflow threshold: "Overflow"
     type_mismatch,  ///< a % or & suffix the number does not fit: "Type mismatch"
@@ -21,8 +21,10 @@ struct NumericConversion {
     NumericFailure failure = NumericFailure::none;  ///< none unless the text cannot be converted
     /// Characters of the text that the reading took: the blanks before the number, the number
     /// with the blanks it skipped inside and after it, and its type suffix; 0 when the text holds
-    /// no number (no digit). The text is wholly a number when only blanks follow.
-    std::size_t end = 0;
+    /// no number (no digit). The text is wholly a number when only blanks follow. 32 bits keep
+    /// the record in two registers, so that the screen's path pays nothing for it: the texts
+    /// converted are typed lines and arguments, far shorter than 4 GiB.
+    std::uint32_t end = 0;
 };
 
 /// 2^1024 - 2^970: the largest double plus half of its last unit. A decimal number whose scaled
