@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/picture_format.hpp"
+#include "console/numeric/picture_format.hpp"
 #include "console/platform/platform.hpp"
 
 /// The picture that the next number is written through, as its parsed field: the field is all
