@@ -4,8 +4,8 @@
 #include <iterator>
 #include <string_view>
 
-#include "console/numeric_conversion.hpp"
-#include "console/picture_format.hpp"
+#include "console/numeric/numeric_conversion.hpp"
+#include "console/numeric/picture_format.hpp"
 #include "identify/identification_state.hpp"
 
 namespace {

@@ -1,15 +1,11 @@
 #pragma once
-// The channel identification subsystem: the record of values kept from one entry to the next,
-// the arithmetic that places a transmit frequency on the channel raster and in its band's table,
-// the screen that shows it, and the loop of entries.
+// The record of values kept from one entry to the next, and the arithmetic that places a
+// transmit frequency on the channel raster and in its band's table.
 
-#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "console/text.hpp"
-
-struct ConsoleState;
 
 /// Every value the program keeps between two passes of the entry loop. Numbers are single
 /// precision, also the whole ones, because that is what they are stored as and shown from.
@@ -62,8 +58,3 @@ float raster_frequency(float global_number);
 /// An entry's value as the entry loop takes it: stored as the transmit frequency, rounded to a
 /// single, tested against the limits as singles, and identified.
 EntryVerdict take_entry_value(IdentificationState& state, double value);
-
-/// Clears the console and shows the record; the cursor ends at row 13, column 1.
-void draw_identification_screen(ConsoleState& console, IdentificationState& state);
-/// Runs passes until an empty entry, then ends the program with exit status 0.
-[[noreturn]] void run_entry_loop(ConsoleState& console);

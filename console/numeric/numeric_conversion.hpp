@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/extended.hpp"
+#include "console/numeric/extended.hpp"
 
 /// Why a text could not be converted.
 enum class NumericFailure : std::uint8_t {
