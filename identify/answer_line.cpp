@@ -16,8 +16,8 @@ const PictureField global_number_field = locate_picture_field(global_number_pict
 const PictureField table_field = locate_picture_field(table_picture).field;
 
 // In the order of AnswerStatus.
-constexpr std::string_view status_words[] = {"ok",           "out-of-range",  "not-a-number",
-                                             "overflow",     "type-mismatch", "empty"};
+constexpr std::string_view status_words[] = {"ok",       "out-of-range",  "not-a-number",
+                                             "overflow", "type-mismatch", "empty"};
 static_assert(std::size(status_words) == static_cast<std::size_t>(AnswerStatus::empty) + 1);
 
 // The end of a tab-separated row without a channel, for each status but ok: the status and six
@@ -74,9 +74,15 @@ char* put_hex_byte(char* out, std::string_view prefix, unsigned char byte) noexc
 
 constexpr bool is_continuation(unsigned char c) noexcept { return c >= 0x80 && c <= 0xBF; }
 
-// The length of the well-formed UTF-8 character that starts at `at`, or 0: the second byte's range
-// depends on the first, which keeps out overlong forms, surrogates and code points above U+10FFFF.
-std::size_t utf8_length(std::string_view text, std::size_t at) noexcept {
+// The bytes from `at` that begin a UTF-8 character: all of a well-formed one, or else the longest
+// run that could begin one (at least the byte itself), which stands for one character that is
+// not there. The second byte's range depends on the first, which keeps out overlong forms,
+// surrogates and code points above U+10FFFF.
+struct Utf8Run {
+    std::size_t length = 1;
+    bool complete = false;  ///< a well-formed character
+};
+Utf8Run utf8_run(std::string_view text, std::size_t at) noexcept {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
     std::size_t length = 0;
@@ -93,14 +99,18 @@ std::size_t utf8_length(std::string_view text, std::size_t at) noexcept {
         if (lead == 0xF0) low = 0x90;
         if (lead == 0xF4) high = 0x8F;
     } else {
-        return 0;
+        return {};
     }
-    if (text.size() - at < length) return 0;
-    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        if (!is_continuation(byte(at + i))) return 0;
+    Utf8Run run;
+    while (run.length < length && at + run.length < text.size()) {
+        const unsigned char next = byte(at + run.length);
+        if (next < low || next > high) return run;
+        ++run.length;
+        low = 0x80;
+        high = 0xBF;
     }
-    return length;
+    run.complete = run.length == length;
+    return run;
 }
 
 // U+0080 to U+009F: C2 80 to C2 9F.
@@ -150,16 +160,22 @@ std::size_t escape_tab_separated(std::string_view text, char* const out) noexcep
             ++i;
             continue;
         }
-        if (const std::size_t length = c >= 0x80 ? utf8_length(text, i) : 0;
-            length > 0 && !is_c1_control(text, i)) {
-            end = put(end, slice(text, i, length));
-            i += length;
+        if (c < 0x80) {
+            end = put_hex_byte(end, "\\x", c);
+            ++i;
             continue;
         }
-        // A control, or a byte of no character: each byte on its own, so that undoing the escape
-        // gives the byte back.
-        end = put_hex_byte(end, "\\x", c);
-        ++i;
+        const Utf8Run run = utf8_run(text, i);
+        if (run.complete && !is_c1_control(text, i)) {
+            end = put(end, slice(text, i, run.length));
+        } else {
+            // A C1 control, or bytes of no character: each byte on its own, so that undoing the
+            // escapes gives the bytes back.
+            for (std::size_t k = 0; k < run.length; ++k) {
+                end = put_hex_byte(end, "\\x", static_cast<unsigned char>(text[i + k]));
+            }
+        }
+        i += run.length;
     }
     return static_cast<std::size_t>(end - out);
 }
@@ -191,18 +207,17 @@ std::size_t escape_json(std::string_view text, char* const out) noexcept {
             ++i;
             continue;
         }
-        const std::size_t length = utf8_length(text, i);
-        if (length == 0) {
-            // Not text: a JSON string holds characters only.
+        const Utf8Run run = utf8_run(text, i);
+        if (!run.complete) {
+            // Not text: a JSON string holds characters only. One replacement for each run that
+            // could have begun a character, as UTF-8 decoders commonly replace.
             end = put(end, "\\ufffd");
-            ++i;
         } else if (is_c1_control(text, i)) {
             end = put_hex_byte(end, "\\u00", static_cast<unsigned char>(text[i + 1]));
-            i += 2;
         } else {
-            end = put(end, slice(text, i, length));
-            i += length;
+            end = put(end, slice(text, i, run.length));
         }
+        i += run.length;
     }
     return static_cast<std::size_t>(end - out);
 }
@@ -252,7 +267,8 @@ bool only_blanks(std::string_view text) noexcept {
 
 EntryAnswer answer_entry(IdentificationState& state, std::string_view entry) {
     if (entry.size() <= text_capacity) return answer_entry_beginning(state, entry, true);
-    return answer_entry_beginning(state, slice(entry, 0, text_capacity), only_blanks(slice(entry, text_capacity)));
+    return answer_entry_beginning(state, slice(entry, 0, text_capacity),
+                                  only_blanks(slice(entry, text_capacity)));
 }
 
 EntryAnswer answer_entry_beginning(IdentificationState& state, std::string_view beginning,
@@ -315,7 +331,8 @@ GlobalNumbers read_global_numbers(std::string_view text) noexcept {
     }
     if (dash == std::string_view::npos) numbers.last = numbers.first;
     const int highest = static_cast<int>(highest_global_number);
-    const bool in_range = numbers.first >= 1 && numbers.first <= highest && numbers.last >= 1 && numbers.last <= highest;
+    const bool in_range =
+        numbers.first >= 1 && numbers.first <= highest && numbers.last >= 1 && numbers.last <= highest;
     numbers.status = in_range ? AnswerStatus::ok : AnswerStatus::out_of_range;
     return numbers;
 }
@@ -329,25 +346,16 @@ std::size_t write_escaped_text(AnswerFormat format, std::string_view text, char*
 }
 
 std::size_t whole_characters(std::string_view text) noexcept {
-    // A character begun in the last three bytes that the bytes so far do not rule out.
+    // The nearest byte that can begin a character decides: a run from it that the end of the text
+    // cut short may still be completed.
     const std::size_t size = text.size();
     for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
         const std::size_t at = size - back;
-        const auto lead = static_cast<unsigned char>(text[at]);
-        if (is_continuation(lead)) continue;
-        std::size_t length = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-        if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-        if (lead >= 0xF0 && lead <= 0xF4) length = 4;
-        if (length <= back) return size;
-        // The bytes after it so far could still begin a well-formed character: try the most
-        // agreeable completion.
-        char trial[4] = {};
-        std::memcpy(trial, text.data() + at, back);
-        for (std::size_t i = back; i < length; ++i) trial[i] = static_cast<char>(0x80);
-        if (lead == 0xE0 && back == 1) trial[1] = static_cast<char>(0xA0);
-        if (lead == 0xF0 && back == 1) trial[1] = static_cast<char>(0x90);
-        return utf8_length({trial, length}, 0) == length ? at : size;
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (is_continuation(c)) continue;
+        if (c < 0xC2 || c > 0xF4) return size;
+        const Utf8Run run = utf8_run(text, at);
+        return !run.complete && at + run.length == size ? at : size;
     }
     return size;
 }

@@ -80,8 +80,7 @@ bool only_blanks(std::string_view text) noexcept;
 EntryAnswer answer_entry(IdentificationState& state, std::string_view entry);
 /// The same for an entry known by its first 255 characters (or fewer, when that is all of it)
 /// and whether the characters after them are all blanks, as a reader in pieces knows it.
-EntryAnswer answer_entry_beginning(IdentificationState& state, std::string_view beginning,
-                                   bool blanks_after);
+EntryAnswer answer_entry_beginning(IdentificationState& state, std::string_view beginning, bool blanks_after);
 
 /// The channel of a global number from 1 to 666, as the band plan shows it: identified from its
 /// raster frequency, which identifies as its own global number.
@@ -109,8 +108,9 @@ std::string_view row_opening(AnswerFormat format) noexcept;
 /// backslash are written as \t, \n, \r and \\, and every other byte below 32, 127, and each byte
 /// that is not part of a well-formed UTF-8 character or belongs to one of the C1 controls
 /// (U+0080 to U+009F), as \xHH with two lower-case hexadecimal digits. In JSON the string's own
-/// escapes serve, C1 controls and 127 are written as \u00HH, and each byte that is not part of a
-/// well-formed UTF-8 character as \ufffd. Returns the characters written.
+/// escapes serve, C1 controls and 127 are written as \u00HH, and bytes that are not a
+/// well-formed UTF-8 character as \ufffd, one for each run that could begin one (as UTF-8
+/// decoders commonly replace them). Returns the characters written.
 std::size_t write_escaped_text(AnswerFormat format, std::string_view text, char* out) noexcept;
 
 /// How much of a text can be escaped before the rest of it is known: all of it but a UTF-8

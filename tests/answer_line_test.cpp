@@ -56,29 +56,64 @@ TEST(AnswerLine, RowsForEveryStatus) {
          "\n"},
         // Out of range: below, above, and global number 667 inside the limits.
         {"870.0299", "870.0299\tout-of-range" + no_channel,
-         R"({"frequency":"870.0299","status":"out-of-range"})" "\n"},
+         R"({"frequency":"870.0299","status":"out-of-range"})"
+         "\n"},
         {"889.9951", "889.9951\tout-of-range" + no_channel,
-         R"({"frequency":"889.9951","status":"out-of-range"})" "\n"},
-        {"890", "890\tout-of-range" + no_channel, R"({"frequency":"890","status":"out-of-range"})" "\n"},
-        {"-870", "-870\tout-of-range" + no_channel, R"({"frequency":"-870","status":"out-of-range"})" "\n"},
-        {"0", "0\tout-of-range" + no_channel, R"({"frequency":"0","status":"out-of-range"})" "\n"},
+         R"({"frequency":"889.9951","status":"out-of-range"})"
+         "\n"},
+        {"890", "890\tout-of-range" + no_channel,
+         R"({"frequency":"890","status":"out-of-range"})"
+         "\n"},
+        {"-870", "-870\tout-of-range" + no_channel,
+         R"({"frequency":"-870","status":"out-of-range"})"
+         "\n"},
+        {"0", "0\tout-of-range" + no_channel,
+         R"({"frequency":"0","status":"out-of-range"})"
+         "\n"},
         // Not wholly a number, though the screen reads a number from each.
-        {"880,5", "880,5\tnot-a-number" + no_channel, R"({"frequency":"880,5","status":"not-a-number"})" "\n"},
-        {"880.5x", "880.5x\tnot-a-number" + no_channel, R"({"frequency":"880.5x","status":"not-a-number"})" "\n"},
-        {"880MHz", "880MHz\tnot-a-number" + no_channel, R"({"frequency":"880MHz","status":"not-a-number"})" "\n"},
+        {"880,5", "880,5\tnot-a-number" + no_channel,
+         R"({"frequency":"880,5","status":"not-a-number"})"
+         "\n"},
+        {"880.5x", "880.5x\tnot-a-number" + no_channel,
+         R"({"frequency":"880.5x","status":"not-a-number"})"
+         "\n"},
+        {"880MHz", "880MHz\tnot-a-number" + no_channel,
+         R"({"frequency":"880MHz","status":"not-a-number"})"
+         "\n"},
         {"880.02.5", "880.02.5\tnot-a-number" + no_channel,
-         R"({"frequency":"880.02.5","status":"not-a-number"})" "\n"},
-        {"880%5", "880%5\tnot-a-number" + no_channel, R"({"frequency":"880%5","status":"not-a-number"})" "\n"},
-        {"abc", "abc\tnot-a-number" + no_channel, R"({"frequency":"abc","status":"not-a-number"})" "\n"},
-        {" ", " \tnot-a-number" + no_channel, R"({"frequency":" ","status":"not-a-number"})" "\n"},
-        {".", ".\tnot-a-number" + no_channel, R"({"frequency":".","status":"not-a-number"})" "\n"},
-        {"%", "%\tnot-a-number" + no_channel, R"({"frequency":"%","status":"not-a-number"})" "\n"},
-        {"12.5%x", "12.5%x\tnot-a-number" + no_channel, R"({"frequency":"12.5%x","status":"not-a-number"})" "\n"},
+         R"({"frequency":"880.02.5","status":"not-a-number"})"
+         "\n"},
+        {"880%5", "880%5\tnot-a-number" + no_channel,
+         R"({"frequency":"880%5","status":"not-a-number"})"
+         "\n"},
+        {"abc", "abc\tnot-a-number" + no_channel,
+         R"({"frequency":"abc","status":"not-a-number"})"
+         "\n"},
+        {" ", " \tnot-a-number" + no_channel,
+         R"({"frequency":" ","status":"not-a-number"})"
+         "\n"},
+        {".", ".\tnot-a-number" + no_channel,
+         R"({"frequency":".","status":"not-a-number"})"
+         "\n"},
+        {"%", "%\tnot-a-number" + no_channel,
+         R"({"frequency":"%","status":"not-a-number"})"
+         "\n"},
+        {"12.5%x", "12.5%x\tnot-a-number" + no_channel,
+         R"({"frequency":"12.5%x","status":"not-a-number"})"
+         "\n"},
         // The conversion's and the store's failures.
-        {"1D400", "1D400\toverflow" + no_channel, R"({"frequency":"1D400","status":"overflow"})" "\n"},
-        {"1E39", "1E39\toverflow" + no_channel, R"({"frequency":"1E39","status":"overflow"})" "\n"},
-        {"12.5%", "12.5%\ttype-mismatch" + no_channel, R"({"frequency":"12.5%","status":"type-mismatch"})" "\n"},
-        {"", "\tempty" + no_channel, R"({"frequency":"","status":"empty"})" "\n"},
+        {"1D400", "1D400\toverflow" + no_channel,
+         R"({"frequency":"1D400","status":"overflow"})"
+         "\n"},
+        {"1E39", "1E39\toverflow" + no_channel,
+         R"({"frequency":"1E39","status":"overflow"})"
+         "\n"},
+        {"12.5%", "12.5%\ttype-mismatch" + no_channel,
+         R"({"frequency":"12.5%","status":"type-mismatch"})"
+         "\n"},
+        {"", "\tempty" + no_channel,
+         R"({"frequency":"","status":"empty"})"
+         "\n"},
     };
     for (const Case& c : cases) {
         IdentificationState state;
@@ -130,11 +165,15 @@ TEST(AnswerLine, EscapedText) {
         // UTF-8 passes, but for the C1 controls; a byte of no character is escaped on its own.
         {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xa1", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xa1",
          "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x93\xa1"},
-        {"\xc2\x9b" "31m\xc2\x85", R"(\xc2\x9b31m\xc2\x85)", R"(\u009b31m\u0085)"},
+        {"\xc2\x9b"
+         "31m\xc2\x85",
+         R"(\xc2\x9b31m\xc2\x85)", R"(\u009b31m\u0085)"},
         {"\xc2\xa0", "\xc2\xa0", "\xc2\xa0"},
         {"\xff\xfe", R"(\xff\xfe)", R"(\ufffd\ufffd)"},
-        {"\xe2\x82" "x", R"(\xe2\x82x)", R"(\ufffd\ufffdx)"},       // cut short
-        {"\xc0\xaf", R"(\xc0\xaf)", R"(\ufffd\ufffd)"},             // overlong
+        {"\xe2\x82"
+         "x",
+         R"(\xe2\x82x)", R"(\ufffdx)"},                                // cut short: one character missing
+        {"\xc0\xaf", R"(\xc0\xaf)", R"(\ufffd\ufffd)"},                // overlong
         {"\xed\xa0\x80", R"(\xed\xa0\x80)", R"(\ufffd\ufffd\ufffd)"},  // a surrogate
         {"\xf4\x90\x80\x80", R"(\xf4\x90\x80\x80)", R"(\ufffd\ufffd\ufffd\ufffd)"},  // above U+10FFFF
         {"\xe0\x80\x80", R"(\xe0\x80\x80)", R"(\ufffd\ufffd\ufffd)"},
