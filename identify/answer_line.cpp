@@ -338,7 +338,8 @@ GlobalNumbers read_global_numbers(std::string_view text) noexcept {
 }
 
 std::string_view row_opening(AnswerFormat format) noexcept {
-    return format == AnswerFormat::json_lines ? json_opening : std::string_view{};
+    // An empty text of its own, not a view of nothing: a copy from it must have somewhere to start.
+    return format == AnswerFormat::json_lines ? json_opening : std::string_view("");
 }
 
 std::size_t write_escaped_text(AnswerFormat format, std::string_view text, char* out) noexcept {

@@ -149,10 +149,8 @@ TEST(ScriptForms, AnswerExactly) {
          1},
         {"an empty argument is a row that is not ok", {""}, "", header + "\tempty" + no_channel, "", 1},
         {"the entry cannot break the row or reach a terminal",
-         {"880\tfoo", "885\nbar", "a\\b\r", "\x1b]0;x\x07",
-          "\xc2\x9b"
-          "2J",
-          "caf\xc3\xa9", "\xff"},
+         {"880\tfoo", "885\nbar", "a\\b\r", "\x1b]0;x\x07", std::string("\xc2\x9b") + "2J", "caf\xc3\xa9",
+          "\xff"},
          "",
          header + "880\\tfoo\tnot-a-number" + no_channel + "885\\nbar\tnot-a-number" + no_channel +
              "a\\\\b\\r\tnot-a-number" + no_channel + "\\x1b]0;x\\x07\tnot-a-number" + no_channel +
