@@ -5,6 +5,8 @@
 #include "identify/identification_screen.hpp"
 #include "identify/identification_state.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 // Banner line 3 is exactly 18 characters, like the other fixed texts it lines up with.
@@ -36,3 +38,5 @@ void draw_identification_screen(ConsoleState& console, IdentificationState& stat
     write_number(console, "    Channel Number:  ", table_picture, state.channel_number);
     write_line(console, "");
 }
+
+}  // namespace tolvenar

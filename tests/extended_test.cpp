@@ -13,6 +13,8 @@
 #include "console/numeric/picture_format.hpp"
 #include "tests/support/big_unsigned.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 // An extended value v = q * 2^j against a positive rational a / b. Both sides are brought to
@@ -277,3 +279,5 @@ TEST(ExtendedFixed72, GivesTheFractionTimesTwoToThe72) {
 }
 
 }  // namespace
+
+}  // namespace tolvenar

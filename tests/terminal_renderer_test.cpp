@@ -10,6 +10,8 @@
 
 #include "console/platform/cp437.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 // A strict little terminal: it understands exactly the sequences the renderer may send and fails
@@ -549,3 +551,5 @@ TEST(TerminalRenderer, TheWorstUpdatesFitTheBuffer) {
 }
 
 }  // namespace
+
+}  // namespace tolvenar

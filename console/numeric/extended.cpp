@@ -2,6 +2,8 @@
 
 #include <bit>
 
+namespace tolvenar {
+
 namespace {
 
 using u128 = Wide;
@@ -188,3 +190,5 @@ Extended scale_by_power_of_ten(Extended x, int n) noexcept {
     if (sixty_fours != 0) x = multiply(x, factors[14 + sixty_fours - 1]);
     return x;
 }
+
+}  // namespace tolvenar

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace tolvenar {
+
 /// What one byte of input is delivered as. Lines of Unix text end in a line feed alone: it ends
 /// the line as a carriage return does. The line feed of a CR LF pair comes as itself, and the
 /// line editor passes over it. `last_was_cr` carries the rule from one byte to the next.
@@ -20,3 +22,5 @@ constexpr std::int64_t offset_after_delivered(std::int64_t start, std::int64_t d
                                               int next_byte) {
     return start + delivered + (last_was_cr && next_byte == '\n' ? 1 : 0);
 }
+
+}  // namespace tolvenar

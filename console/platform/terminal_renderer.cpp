@@ -5,6 +5,8 @@
 
 #include "console/platform/cp437.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 // A short run of bytes built before it is known whether it is the cheapest way to go somewhere.
@@ -281,3 +283,5 @@ std::size_t render_update(TerminalRenderer& r, const RenderFrame& frame) {
     }
     return r.out_length;
 }
+
+}  // namespace tolvenar

@@ -38,6 +38,8 @@
 #include "console/platform/redirected_input.hpp"
 #include "console/platform/terminal_renderer.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 constexpr std::size_t output_capacity = 1 << 16;
@@ -656,3 +658,5 @@ void platform_exit(int status) {
     end_run();
     std::exit(status);
 }
+
+}  // namespace tolvenar
