@@ -356,13 +356,14 @@ void put_word(char* out, std::uint64_t word) { std::memcpy(out, &word, sizeof wo
 // with its line end in one piece, and the line end alone is a line of no bytes.
 void send_redirected(ConsoleState& console, const std::uint8_t* bytes, std::size_t count, bool line_end) {
     std::size_t column = console.redirected_column;
-    const std::size_t used = platform_output.length;
+    const std::size_t used = platform_output.length.load(std::memory_order_relaxed);
     if (count < (platform_output.capacity - used) / redirected_growth) {
-        platform_output.length =
-            used + translate_redirected(bytes, count, line_end, platform_output.bytes + used, column);
-    } else {
-        send_redirected_in_chunks(bytes, count, line_end, column);
+        const std::size_t made = translate_redirected(bytes, count, line_end, platform_output.bytes + used, column);
+        console.redirected_column = static_cast<std::uint8_t>(std::min(column, last_redirected_column));
+        platform_output.length.store(used + made, std::memory_order_release);
+        return;
     }
+    send_redirected_in_chunks(bytes, count, line_end, column);
     console.redirected_column = static_cast<std::uint8_t>(std::min(column, last_redirected_column));
 }
 
