@@ -2,6 +2,7 @@
 # The including list defines tolvenar_unit_test(NAME LIBS...) for its platform; the tests that
 # belong to one platform alone stay in that platform's list.
 tolvenar_unit_test(identification_test tolvenar_identify)
+tolvenar_unit_test(band_plan_test tolvenar_identify)
 tolvenar_unit_test(extended_test tolvenar_numeric)
 tolvenar_unit_test(numeric_conversion_test tolvenar_numeric)
 tolvenar_unit_test(picture_format_test tolvenar_numeric)
@@ -16,4 +17,5 @@ tolvenar_unit_test(line_input_test tolvenar_console tolvenar_test_support)
 tolvenar_unit_test(failure_test tolvenar_console tolvenar_test_support)
 tolvenar_unit_test(picture_test tolvenar_console tolvenar_test_support)
 tolvenar_unit_test(key_acquisition_test tolvenar_console tolvenar_test_support tolvenar_terminal)
+tolvenar_unit_test(identification_screen_test tolvenar_identify tolvenar_console tolvenar_test_support)
 tolvenar_unit_test(entry_loop_test tolvenar_identify tolvenar_console tolvenar_test_support)
