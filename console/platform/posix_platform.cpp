@@ -471,9 +471,8 @@ void end_run() {
     put_back_input_offset();
 }
 
-// Reads the next block of standard input; false at its end. Out of line, so that delivering a
-// byte from the block stays a call with no frame of its own.
-[[gnu::noinline]] bool read_input_block() {
+// Reads the next block of standard input; false at its end.
+bool read_input_block() {
     // Whoever feeds this input may wait for what was written before it.
     flush_output();
     const std::size_t got = read_input_some(platform.in.bytes, sizeof platform.in.bytes);
