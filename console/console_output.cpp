@@ -57,7 +57,6 @@ Cell* row_cells(ConsoleState& console, std::uint8_t row) { return console.cells[
 // needs no blanking when it is cleared again: in a batch run nothing but clearing touches the
 // grid, and the clearing of every pass then costs nothing.
 void mark_written(ConsoleState& console) {
-    console.screen_used = true;
     console.scroll_region_blank = false;
     console.bottom_row_blank = false;
 }
@@ -117,7 +116,6 @@ void clear_scroll_region(ConsoleState& console) {
     draw_bottom_row(console);
     console.cursor_row = console.scroll_top;
     console.cursor_column = 1;
-    console.screen_used = true;
 }
 
 bool in_scroll_region(const ConsoleState& console) {
@@ -456,7 +454,6 @@ std::uint8_t line_width(const ConsoleState& console) { return console.screen_wid
 
 void draw_bottom_row(ConsoleState& console) {
     const std::uint8_t row = console.screen_height;
-    console.screen_used = true;
     // Every clearing redraws the bottom row; a blank one that nothing has touched stays as it is.
     if (!console.key_line_on && console.bottom_row_blank) return;
     fill_row(console, row, console.key_line_on ? console.text_attribute : console.fill_attribute);

@@ -2,6 +2,7 @@
 
 #include "console/console_state.hpp"
 #include "console/picture.hpp"
+#include "identify/identification_screen.hpp"
 #include "identify/identification_state.hpp"
 
 namespace {
