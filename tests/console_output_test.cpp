@@ -739,13 +739,21 @@ TEST(RedirectedOutput, SpecialBytesAreFoundAtEveryPlaceOfALongText) {
 template <typename Write>
 std::string arriving(std::size_t room, Write write) {
     static char bytes[2048];
-    const OutputBuffer kept = platform_output;
+    char* const kept_bytes = platform_output.bytes;
+    const std::size_t kept_capacity = platform_output.capacity;
+    const std::size_t kept_length = platform_output.length;
     const std::size_t earlier = sizeof bytes - room;  // stands for output that came before
-    if (room > 0) platform_output = {bytes, sizeof bytes, earlier};
+    if (room > 0) {
+        platform_output.bytes = bytes;
+        platform_output.capacity = sizeof bytes;
+        platform_output.length = earlier;
+    }
     write();
     std::string sent = fake_platform().output;
     if (room > 0) sent.append(bytes + earlier, platform_output.length - earlier);
-    platform_output = kept;
+    platform_output.bytes = kept_bytes;
+    platform_output.capacity = kept_capacity;
+    platform_output.length = kept_length;
     return sent;
 }
 
