@@ -1,5 +1,7 @@
 #include "app/command_line.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 Command usage_error(UsageProblem problem, std::string_view culprit) {
@@ -66,3 +68,5 @@ Command read_command_line(int argc, const char* const* argv) {
     }
     return command;
 }
+
+}  // namespace tolvenar

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace tolvenar {
+
 /// The forms of a run.
 enum class CommandForm {
     screen,          ///< no arguments: the identification screen
@@ -41,3 +43,5 @@ bool is_entry_argument(const Command& command, int i, std::string_view argument)
 /// among the options; "--" ends the options, so that every argument after it is an entry. The
 /// other options may stand anywhere before it.
 Command read_command_line(int argc, const char* const* argv);
+
+}  // namespace tolvenar

@@ -15,6 +15,8 @@
 #error "TOLVENAR_VERSION comes from the build"
 #endif
 
+namespace tolvenar {
+
 namespace {
 
 // Every line fits 80 columns.
@@ -330,3 +332,5 @@ int run_script(const Command& command, int argc, const char* const* argv) {
     flush(run.output);
     return run.all_ok ? 0 : 1;
 }
+
+}  // namespace tolvenar

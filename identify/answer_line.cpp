@@ -8,6 +8,8 @@
 #include "console/numeric/picture_format.hpp"
 #include "identify/identification_state.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 // The fields are found once: the pictures never change.
@@ -405,3 +407,5 @@ std::size_t write_row_end(AnswerFormat format, const EntryAnswer& answer, char* 
     end = put(end, "}\n");
     return static_cast<std::size_t>(end - out);
 }
+
+}  // namespace tolvenar

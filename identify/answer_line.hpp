@@ -11,6 +11,8 @@
 
 #include "identify/identification_state.hpp"
 
+namespace tolvenar {
+
 /// A part of a text, from `from` (at most its size) for at most `count` characters: substr
 /// without its bounds check, whose exception would bring the C++ runtime into the program.
 constexpr std::string_view slice(std::string_view text, std::size_t from,
@@ -127,3 +129,5 @@ inline constexpr std::size_t max_row_end = 192;
 /// status is ok (empty fields, or none in JSON, otherwise) and the line end, to `out`, which has
 /// room for max_row_end characters. Returns the characters written.
 std::size_t write_row_end(AnswerFormat format, const EntryAnswer& answer, char* out) noexcept;
+
+}  // namespace tolvenar

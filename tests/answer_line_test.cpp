@@ -7,6 +7,8 @@
 
 #include "identify/identification_state.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 constexpr AnswerFormat tsv = AnswerFormat::tab_separated;
@@ -244,3 +246,5 @@ TEST(AnswerLine, GlobalNumbers) {
 }
 
 }  // namespace
+
+}  // namespace tolvenar

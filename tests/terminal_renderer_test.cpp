@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "console/platform/cp437.hpp"
+#include "console/platform/screen_view.hpp"
+
+namespace tolvenar {
 
 namespace {
 
@@ -549,3 +552,5 @@ TEST(TerminalRenderer, TheWorstUpdatesFitTheBuffer) {
 }
 
 }  // namespace
+
+}  // namespace tolvenar

@@ -1,9 +1,11 @@
-#include "console/platform/console_screen.hpp"
+#include "console/platform/windows/windows_screen_rows.hpp"
 
 #include <algorithm>
 #include <iterator>
 
-#include "console/platform/terminal_renderer.hpp"
+#include "console/platform/screen_view.hpp"
+
+namespace tolvenar {
 
 namespace {
 
@@ -43,3 +45,5 @@ bool next_changed_run(ConsoleShown& shown, const ScreenView& view, std::uint16_t
     }
     return true;
 }
+
+}  // namespace tolvenar

@@ -1,9 +1,11 @@
-#include "console/platform/console_screen.hpp"
+#include "console/platform/windows/windows_screen_rows.hpp"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+namespace tolvenar {
 
 namespace {
 
@@ -65,3 +67,5 @@ TEST(ConsoleScreen, AWindowLowerThanTheGridWritesTheRowsItShows) {
 }
 
 }  // namespace
+
+}  // namespace tolvenar

@@ -1,8 +1,10 @@
-#include "console/platform/console_keys.hpp"
+#include "console/platform/windows/windows_key_records.hpp"
 
 #include "console/platform/cp437.hpp"
 #include "console/platform/key_decoder.hpp"
 #include "console/platform/pc_keyboard.hpp"
+
+namespace tolvenar {
 
 namespace {
 
@@ -116,3 +118,5 @@ bool console_key_to_pc(const ConsoleKeyRecord& record, PcKey& key) {
     if (grey) key.scan_code = 0xE0;
     return true;
 }
+
+}  // namespace tolvenar
