@@ -12,6 +12,7 @@
 #include "console/platform/platform.hpp"
 #include "console/platform/terminal_renderer.hpp"
 
+namespace tolvenar {
 namespace {
 
 // The lines of one identification screen: banner, blank, six labelled values, prompt.
@@ -101,10 +102,11 @@ void BM_FirstPaint(benchmark::State& state) {
 BENCHMARK(BM_FirstPaint)->Arg(25)->Arg(12);
 
 // The console sends redirected output one byte at a time; the platform's buffer makes that cheap.
-// Standard output goes to /dev/null meanwhile, so the report is not mixed with it.
+// Standard output goes to /dev/null meanwhile, so the report is not mixed with it; standard input
+// reads from it too, for the wait below.
 void BM_RedirectedOutputOneScreen(benchmark::State& state) {
     const int saved = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
+    const int null = open("/dev/null", O_RDWR);
     dup2(null, STDOUT_FILENO);
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -128,5 +130,6 @@ void BM_RedirectedOutputOneScreen(benchmark::State& state) {
 BENCHMARK(BM_RedirectedOutputOneScreen);
 
 }  // namespace
+}  // namespace tolvenar
 
 BENCHMARK_MAIN();
