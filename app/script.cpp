@@ -1,16 +1,9 @@
 #include "app/script.hpp"
 
-#include <cerrno>
-#include <csignal>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <unistd.h>
-#if __has_include(<poll.h>)
-#include <poll.h>
-#endif
 
 #include "console/platform/platform.hpp"
 #include "console/text.hpp"
@@ -66,38 +59,9 @@ struct ScriptInput {
     char bytes[input_capacity];
 };
 
-[[noreturn]] void fail_on(const char* what, int error) {
-    std::fprintf(stderr, "tolvenar: %s: %s\n", what, std::strerror(error));
-    std::exit(1);
-}
-
-// A descriptor left non-blocking by whoever gave it is waited for, not taken as failed.
-bool waited_for([[maybe_unused]] int fd, [[maybe_unused]] bool to_write, int error) {
-#if __has_include(<poll.h>)
-    if (error == EAGAIN || error == EWOULDBLOCK) {
-        pollfd ready{fd, static_cast<short>(to_write ? POLLOUT : POLLIN), 0};
-        ::poll(&ready, 1, -1);
-        return true;
-    }
-#endif
-    return error == EINTR;
-}
-
-// Writes out what is waiting. A reader that has gone ends the run quietly and successfully: there
-// is no one left to tell.
+// Writes out what is waiting.
 void flush(ScriptOutput& output) {
-    std::size_t written = 0;
-    while (written < output.length) {
-        // A count is at most one buffer; as unsigned, it fits the C library's count on Windows too.
-        const ssize_t n =
-            ::write(STDOUT_FILENO, output.bytes + written, static_cast<unsigned>(output.length - written));
-        if (n < 0) {
-            if (errno == EPIPE) std::exit(0);
-            if (waited_for(STDOUT_FILENO, true, errno)) continue;
-            fail_on("standard output", errno);
-        }
-        written += static_cast<std::size_t>(n);
-    }
+    platform_write_output_block(output.bytes, output.length);
     output.length = 0;
 }
 
@@ -177,19 +141,9 @@ void read_more(ScriptOutput& output, ScriptInput& input) {
     // What has been answered is written before a wait for more, so that a person typing the
     // entries sees each answer.
     flush(output);
-    for (;;) {
-        const ssize_t n =
-            ::read(STDIN_FILENO, input.bytes + input.end, static_cast<unsigned>(input_capacity - input.end));
-        if (n > 0) {
-            input.end += static_cast<std::size_t>(n);
-            return;
-        }
-        if (n == 0) {
-            input.at_end = true;
-            return;
-        }
-        if (!waited_for(STDIN_FILENO, false, errno)) fail_on("standard input", errno);
-    }
+    const std::size_t got = platform_read_input_block(input.bytes + input.end, input_capacity - input.end);
+    input.end += got;
+    input.at_end = got == 0;
 }
 
 int answer_standard_input(ScriptOutput& output, IdentificationState& state) {
@@ -253,11 +207,6 @@ void write_plan(ScriptOutput& output, IdentificationState& state) {
 
 int run_script(const Command& command, int argc, const char* const* argv) {
     platform_prepare_standard_streams();
-    // A reader that goes away shows as a failed write, which ends the run quietly, rather than
-    // as a signal.
-#ifdef SIGPIPE
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
     ScriptOutput output;
     IdentificationState state;
     int status = 0;

@@ -55,9 +55,20 @@ enum class CursorShape : std::uint8_t {
 };
 
 /// Makes the standard streams fit for a run that writes through them, before anything else is
-/// opened: a closed one is held so that no file takes its place, and they carry bytes as they
-/// are. platform_start does it too; a run that needs no console calls it alone.
+/// opened: a closed one is held so that no file takes its place, they carry bytes as they are,
+/// and a reader of standard output that goes away shows as a failed write, not as a signal.
+/// platform_start does it too; a run that needs no console calls it alone.
 void platform_prepare_standard_streams();
+
+// Standard input and output by blocks, for a run that needs no console: the same rules as the
+// console's own reads and writes. A descriptor left non-blocking is waited for; a reader of
+// standard output that has gone ends the run quietly with status 0, as it chose to stop; a read or
+// write that fails ends it with "tolvenar: standard input: why" (or output) and status 1.
+
+/// Reads what standard input has next, at most `capacity` bytes, waiting for it; 0 at its end.
+std::size_t platform_read_input_block(char* into, std::size_t capacity);
+/// Writes all the bytes to standard output.
+void platform_write_output_block(const char* bytes, std::size_t count);
 /// Takes the terminal for the run (raw mode, signals) and returns the facts of the machine.
 PlatformFacts platform_start();
 /// The grid the screen shows; the platform reads it whenever it brings the screen up to date.

@@ -416,26 +416,47 @@ inline void act_on_ending_signal() {
     if (platform.ending_signal != 0 && !platform.ending) end_on_signal(platform.ending_signal);
 }
 
+// Writes some of the bytes to standard output and returns how many: none after an interruption
+// or a wait for room. A reader that has gone, or a write that fails, ends the run.
+std::size_t write_output_some(const char* bytes, std::size_t count) {
+    const ssize_t written = write(STDOUT_FILENO, bytes, count);
+    if (written >= 0) return static_cast<std::size_t>(written);
+    if (would_block(errno)) {
+        wait_until_ready(STDOUT_FILENO, POLLOUT);
+    } else if (errno == EPIPE) {
+        end_on_closed_output();
+    } else if (errno != EINTR) {
+        end_on_failure("standard output", errno);
+    }
+    return 0;
+}
+
 // Writes the buffer. `out_start` follows what is written, so that an end by a signal in the middle
 // writes only what is still owed.
 void flush_output() {
     act_on_ending_signal();
     while (platform.out_start < platform_output.length) {
-        const ssize_t written = write(STDOUT_FILENO, platform.out + platform.out_start,
-                                      platform_output.length - platform.out_start);
-        if (written >= 0) {
-            platform.out_start += static_cast<std::size_t>(written);
-        } else if (would_block(errno)) {
-            wait_until_ready(STDOUT_FILENO, POLLOUT);
-        } else if (errno == EPIPE) {
-            end_on_closed_output();
-        } else if (errno != EINTR) {
-            end_on_failure("standard output", errno);
-        }
+        platform.out_start +=
+            write_output_some(platform.out + platform.out_start, platform_output.length - platform.out_start);
         act_on_ending_signal();
     }
     platform_output.length = 0;
     platform.out_start = 0;
+}
+
+// Reads standard input into `into` and returns the count, 0 at its end; waits while there is
+// nothing yet. A read that fails ends the run.
+std::size_t read_input_some(void* into, std::size_t capacity) {
+    for (;;) {
+        act_on_ending_signal();
+        const ssize_t got = read(STDIN_FILENO, into, capacity);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (would_block(errno)) {
+            wait_until_ready(STDIN_FILENO, POLLIN);
+        } else if (errno != EINTR) {
+            end_on_failure("standard input", errno);
+        }
+    }
 }
 
 // Decodes the bytes read so far and drops their keys as they come, so the queue never fills.
@@ -491,20 +512,10 @@ void end_run() {
 [[gnu::noinline]] bool read_input_block() {
     // Whoever feeds this input may wait for what was written before it.
     flush_output();
-    ssize_t got = 0;
-    for (;;) {
-        act_on_ending_signal();
-        got = read(STDIN_FILENO, platform.in, sizeof platform.in);
-        if (got >= 0) break;
-        if (would_block(errno)) {
-            wait_until_ready(STDIN_FILENO, POLLIN);
-        } else if (errno != EINTR) {
-            end_on_failure("standard input", errno);
-        }
-    }
+    const std::size_t got = read_input_some(platform.in, sizeof platform.in);
     platform.input_read = true;
     if (got == 0) return false;
-    platform.in_length = static_cast<std::size_t>(got);
+    platform.in_length = got;
     platform.in_position = 0;
     return true;
 }
@@ -522,6 +533,20 @@ void platform_prepare_standard_streams() {
             // The lowest free number is this one: those below it are open.
             [[maybe_unused]] const int held = open("/dev/null", O_RDONLY);
         }
+    }
+    // A write to a closed pipe fails with EPIPE, which ends the run with status 0.
+    signal(SIGPIPE, SIG_IGN);
+}
+
+std::size_t platform_read_input_block(char* into, std::size_t capacity) {
+    return read_input_some(into, capacity);
+}
+
+void platform_write_output_block(const char* bytes, std::size_t count) {
+    while (count > 0) {
+        const std::size_t written = write_output_some(bytes, count);
+        bytes += written;
+        count -= written;
     }
 }
 
@@ -564,8 +589,6 @@ PlatformFacts platform_start() {
             fcntl(fd, F_SETFD, FD_CLOEXEC);
         }
     }
-    // A write to a closed pipe fails with EPIPE, which ends the run with status 0.
-    signal(SIGPIPE, SIG_IGN);
     install(SIGALRM, on_alarm, 0);
     for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         if (!ignored_at_start(s)) install(s, on_ending_signal, 0);

@@ -234,12 +234,15 @@ DWORD write_owed_output() {
     return 0;
 }
 
-void flush_output_locked() {
-    const DWORD error = write_owed_output();
-    if (error == 0) return;
+[[noreturn]] void end_on_output_error(DWORD error) {
     // The reader chose to stop: nothing is lost that anyone would read.
     if (reader_gone(error)) end_at_once(0, nullptr, 0);
     end_at_once(1, "standard output", error);
+}
+
+void flush_output_locked() {
+    const DWORD error = write_owed_output();
+    if (error != 0) end_on_output_error(error);
 }
 
 void flush_output() {
@@ -248,21 +251,38 @@ void flush_output() {
     LeaveCriticalSection(&platform.console_lock);
 }
 
-// Writes bytes past the buffer, straight through.
-void write_output_directly(const char* bytes, std::size_t count) {
-    EnterCriticalSection(&platform.console_lock);
+// Writes bytes straight to standard output, past the buffer.
+void write_output_through(const char* bytes, std::size_t count) {
     while (count > 0) {
         DWORD written = 0;
         if (!WriteFile(platform.output, bytes, static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30)),
                        &written, nullptr)) {
-            const DWORD error = GetLastError();
-            if (reader_gone(error)) end_at_once(0, nullptr, 0);
-            end_at_once(1, "standard output", error);
+            end_on_output_error(GetLastError());
         }
         bytes += written;
         count -= written;
     }
+}
+
+void write_output_directly(const char* bytes, std::size_t count) {
+    EnterCriticalSection(&platform.console_lock);
+    write_output_through(bytes, count);
     LeaveCriticalSection(&platform.console_lock);
+}
+
+// Reads standard input into `into` and returns the count: 0 at its end, or where it is closed.
+// A read that fails ends the run.
+std::size_t read_input_some(void* into, std::size_t capacity) {
+    if (platform.input == nullptr || platform.input == INVALID_HANDLE_VALUE) return 0;
+    DWORD got = 0;
+    if (!ReadFile(platform.input, into, static_cast<DWORD>(std::min<std::size_t>(capacity, 1u << 30)), &got,
+                  nullptr)) {
+        const DWORD error = GetLastError();
+        // A pipe whose writer has gone has ended.
+        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+        end_at_once(1, "standard input", error);
+    }
+    return got;
 }
 
 bool have_screen() { return platform.screen != INVALID_HANDLE_VALUE; }
@@ -465,7 +485,13 @@ OutputBuffer platform_output{platform.out, output_capacity, 0};
 // the program that write through them (the answer lines): no CR is put before each LF.
 void platform_prepare_standard_streams() {
     for (const int descriptor : {0, 1, 2}) _setmode(descriptor, _O_BINARY);
+    platform.input = GetStdHandle(STD_INPUT_HANDLE);
+    platform.output = GetStdHandle(STD_OUTPUT_HANDLE);
 }
+
+std::size_t platform_read_input_block(char* into, std::size_t capacity) { return read_input_some(into, capacity); }
+
+void platform_write_output_block(const char* bytes, std::size_t count) { write_output_through(bytes, count); }
 
 PlatformFacts platform_start() {
     platform_prepare_standard_streams();
@@ -475,8 +501,6 @@ PlatformFacts platform_start() {
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &platform.main_thread,
                     THREAD_SUSPEND_RESUME, FALSE, 0);
 
-    platform.input = GetStdHandle(STD_INPUT_HANDLE);
-    platform.output = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     facts.input_redirected = !is_console(platform.input, mode);
     if (!facts.input_redirected) {
@@ -610,14 +634,7 @@ int platform_read_input_byte() {
         // Whoever feeds this input may wait for what was written before it.
         flush_output();
         platform.input_read = true;
-        if (platform.input == nullptr || platform.input == INVALID_HANDLE_VALUE) return -1;  // closed: empty
-        DWORD got = 0;
-        if (!ReadFile(platform.input, platform.in, sizeof platform.in, &got, nullptr)) {
-            const DWORD error = GetLastError();
-            // A pipe whose writer has gone has ended.
-            if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return -1;
-            end_at_once(1, "standard input", error);
-        }
+        const std::size_t got = read_input_some(platform.in, sizeof platform.in);
         if (got == 0) return -1;
         platform.in_length = got;
         platform.in_position = 0;
