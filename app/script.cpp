@@ -43,6 +43,7 @@ constexpr std::size_t input_capacity = std::size_t{1} << 16;
 // Standard output of a scripting run: answer lines are built in place and leave in blocks.
 struct ScriptOutput {
     std::size_t length = 0;  ///< bytes waiting in `bytes`
+    std::size_t unanswered_input = 0;  ///< bytes of standard input read and not yet answered
     char bytes[output_capacity];
 };
 
@@ -53,14 +54,17 @@ struct ScriptInput {
     std::size_t end = 0;          ///< end of the bytes read
     bool at_end = false;          ///< standard input has ended
     bool long_line = false;       ///< the line begun has been longer than the buffer
+    std::size_t long_line_taken = 0;  ///< bytes of the long line no longer in the buffer
     std::size_t head_length = 0;  ///< characters of the long line's beginning in `head`
     char head[text_capacity] =
         {};  ///< the beginning of a long line: as much as a typed line holds, all the conversion sees
     char bytes[input_capacity];
 };
 
-// Writes out what is waiting.
+// Writes out what is waiting. An end during the write leaves standard input before the lines not
+// yet answered.
 void flush(ScriptOutput& output) {
+    platform_input_unanswered(output.unanswered_input);
     platform_write_output_block(output.bytes, output.length);
     output.length = 0;
 }
@@ -129,6 +133,7 @@ void take_long_line_part(ScriptOutput& output, ScriptInput& input) {
     input.start = 0;
     input.end = 1;
     input.long_line = true;
+    input.long_line_taken += held - 1;
 }
 
 // Reads more of standard input after the bytes not yet taken; sets at_end at its end.
@@ -152,15 +157,17 @@ int answer_standard_input(ScriptOutput& output, IdentificationState& state) {
     for (;;) {
         const char* const from = input.bytes + input.start;
         const std::size_t held = input.end - input.start;
+        // The line being answered is not answered until its answer is in the buffer.
+        output.unanswered_input = held + input.long_line_taken;
         const void* const found = held == 0 ? nullptr : std::memchr(from, '\n', held);
         if (found != nullptr || (input.at_end && held > 0)) {
             const std::size_t length =
                 found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - from) : held;
             const std::string_view line = without_carriage_return({from, length});
-            input.start += found != nullptr ? length + 1 : length;
             if (input.long_line) {
                 all_identified &= answer_long(output, state, input, line);
                 input.long_line = false;
+                input.long_line_taken = 0;
                 input.head_length = 0;
             } else if (line.empty()) {
                 // An empty line keeps its place among the answers, and holds no entry.
@@ -169,6 +176,7 @@ int answer_standard_input(ScriptOutput& output, IdentificationState& state) {
             } else {
                 all_identified &= answer(output, state, line);
             }
+            input.start += found != nullptr ? length + 1 : length;
             continue;
         }
         if (input.at_end) break;

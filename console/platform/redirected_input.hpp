@@ -13,6 +13,13 @@ constexpr std::uint8_t deliver_input_byte(std::uint8_t byte, bool& last_was_cr) 
     return byte == '\n' && !after_cr ? std::uint8_t{'\r'} : byte;
 }
 
+/// Whether a byte read ends a line: a line ends with its carriage return (a lone line feed is
+/// delivered as one) and takes the line feed of a CR LF with it. `after_cr`: the byte before was
+/// a carriage return.
+constexpr bool ends_line(std::uint8_t read, std::uint8_t delivered, bool after_cr) {
+    return delivered == '\r' || (after_cr && read == '\n');
+}
+
 /// The offset at which the next reader starts: just after the bytes delivered, with the line feed
 /// of a last carriage return counted in, so that it starts on the next line. `next_byte` is the
 /// byte after the delivered ones, or -1 at the end.

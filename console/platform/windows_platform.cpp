@@ -87,8 +87,10 @@ struct WindowsPlatform {
     bool input_read = false;                 ///< standard input has been read from
     bool input_seekable = false;             ///< standard input is a file
     LONGLONG in_start = 0;                   ///< its offset at start
-    volatile LONGLONG consumed = 0;          ///< bytes of standard input delivered
+    volatile LONGLONG consumed = 0;          ///< bytes of standard input delivered (or read, by blocks)
     volatile bool last_was_cr = false;       ///< the last byte delivered was a carriage return
+    volatile LONGLONG lines_end = 0;         ///< bytes delivered up to the end of the last whole line
+    volatile bool lines_end_cr = false;      ///< that line ended with a carriage return
 
     PcKey keys[key_queue_capacity];  ///< keys read from the console, not yet taken
     std::size_t key_head = 0;        ///< where the first of them is in `keys`
@@ -152,13 +154,21 @@ void error_text(DWORD error, char* into, DWORD size) {
     into[length] = 0;
 }
 
-// Puts standard input's offset just after what was delivered, with the line feed of a last
-// carriage return counted in, so that the next reader of the file starts on the next line.
-void put_back_input_offset() {
+// Puts standard input's offset back for the next reader of the file: just after what was
+// delivered, or with `whole_lines` (an end from outside: the console closed, a reader gone, a
+// failed read or write, which may fall inside a line) just after the last whole line taken, so
+// that a line the run had not finished is left whole to the next reader rather than cut. The line
+// feed of a last carriage return is counted in, so that the next reader starts on the next line.
+void put_back_input_offset(bool whole_lines) {
     if (!platform.input_seekable || !platform.input_read) return;
-    const LONGLONG delivered_end = platform.in_start + platform.consumed;
+    const LONGLONG taken = whole_lines ? platform.lines_end : platform.consumed;
+    // After the CR of a last whole line another byte was delivered: had it been the LF of the pair,
+    // it would have ended that line.
+    const bool last_was_cr =
+        whole_lines ? platform.lines_end_cr && taken == platform.consumed : platform.last_was_cr;
+    const LONGLONG delivered_end = platform.in_start + taken;
     int next = -1;
-    if (platform.last_was_cr) {
+    if (last_was_cr) {
         if (platform.in_position < platform.in_length) {
             next = platform.in[platform.in_position];
         } else {
@@ -173,7 +183,7 @@ void put_back_input_offset() {
         }
     }
     LARGE_INTEGER at;
-    at.QuadPart = offset_after_delivered(platform.in_start, platform.consumed, platform.last_was_cr, next);
+    at.QuadPart = offset_after_delivered(platform.in_start, taken, last_was_cr, next);
     SetFilePointerEx(platform.input, at, nullptr, FILE_BEGIN);
 }
 
@@ -198,7 +208,7 @@ void give_back_console() {
 [[noreturn]] void end_at_once(UINT status, const char* what, DWORD error) {
     platform.ended = true;
     give_back_console();
-    put_back_input_offset();
+    put_back_input_offset(true);
     if (what != nullptr) {
         char why[256];
         error_text(error, why, sizeof why);
@@ -443,7 +453,7 @@ void end_run() {
     if (have_screen() && (platform.touched || platform.shown_once)) present(true);
     give_back_console();
     flush_output();
-    put_back_input_offset();
+    put_back_input_offset(false);
 }
 
 BOOL WINAPI on_control_event(DWORD event) {
@@ -471,7 +481,7 @@ BOOL WINAPI on_control_event(DWORD event) {
     }
     give_back_console();
     write_owed_output();
-    put_back_input_offset();
+    put_back_input_offset(true);
     // Not ExitProcess: its clean-up would wait for locks the stopped thread may hold.
     TerminateProcess(GetCurrentProcess(), ended_by_console_status);
     return TRUE;
@@ -487,9 +497,25 @@ void platform_prepare_standard_streams() {
     for (const int descriptor : {0, 1, 2}) _setmode(descriptor, _O_BINARY);
     platform.input = GetStdHandle(STD_INPUT_HANDLE);
     platform.output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (GetFileType(platform.input) == FILE_TYPE_DISK) {
+        LARGE_INTEGER at;
+        if (SetFilePointerEx(platform.input, LARGE_INTEGER{}, &at, FILE_CURRENT)) {
+            platform.input_seekable = true;
+            platform.in_start = at.QuadPart;
+        }
+    }
 }
 
-std::size_t platform_read_input_block(char* into, std::size_t capacity) { return read_input_some(into, capacity); }
+std::size_t platform_read_input_block(char* into, std::size_t capacity) {
+    const std::size_t got = read_input_some(into, capacity);
+    platform.input_read = true;
+    platform.consumed = platform.consumed + static_cast<LONGLONG>(got);
+    return got;
+}
+
+void platform_input_unanswered(std::size_t count) {
+    platform.lines_end = platform.consumed - static_cast<LONGLONG>(count);
+}
 
 void platform_write_output_block(const char* bytes, std::size_t count) { write_output_through(bytes, count); }
 
@@ -533,13 +559,6 @@ PlatformFacts platform_start() {
     facts.screen_width = columns >= 80 ? 80 : 40;
     facts.screen_height = rows >= 50 ? 50 : rows >= 43 ? 43 : 25;
 
-    if (facts.input_redirected && GetFileType(platform.input) == FILE_TYPE_DISK) {
-        LARGE_INTEGER at;
-        if (SetFilePointerEx(platform.input, LARGE_INTEGER{}, &at, FILE_CURRENT)) {
-            platform.input_seekable = true;
-            platform.in_start = at.QuadPart;
-        }
-    }
     if (have_keyboard()) {
         // Window events only wake the wait for a key, so that a resized window is drawn again.
         const DWORD raw =
@@ -639,10 +658,16 @@ int platform_read_input_byte() {
         platform.in_length = got;
         platform.in_position = 0;
     }
-    bool last_was_cr = platform.last_was_cr;
-    const std::uint8_t byte = deliver_input_byte(platform.in[platform.in_position++], last_was_cr);
+    const bool after_cr = platform.last_was_cr;
+    bool last_was_cr = after_cr;
+    const std::uint8_t read = platform.in[platform.in_position++];
+    const std::uint8_t byte = deliver_input_byte(read, last_was_cr);
     platform.consumed = platform.consumed + 1;
     platform.last_was_cr = last_was_cr;
+    if (ends_line(read, byte, after_cr)) {
+        platform.lines_end = platform.consumed;
+        platform.lines_end_cr = read == '\r';
+    }
     return byte;
 }
 

@@ -166,6 +166,19 @@ shown_result() { wait_for_row 6 "     Cellular Band: A"; }
 modes_as_found() { [ "$(stty -g -F "$(pane_tty)")" = "$(cat "$work/mode.before")" ]; }
 # The pane's own shell continues the job when the test says so.
 fg_when_told="while [ ! -e \"$work/go\" ]; do sleep 0.05; done; fg"
+# While the run is stopped another program clears the terminal and writes on it; fg then repaints.
+write_over() { printf '\033[2J\033[1;1Hwritten while stopped' >"$(pane_tty)"; }
+not_written_over() { ! screen | grep -q "written while stopped"; }
+# Ctrl+Z: the run stops and gives the terminal back; written over meanwhile; fg repaints it.
+stop_then_fg() {  # name
+    tm send-keys -t 0 C-z
+    poll 60 stopped "$(cat "$work/pid")" || fail "$1: the run did not stop"
+    wait_for modes_as_found || fail "$1: the terminal was not given back"
+    write_over
+    wait_for eval '! not_written_over' || fail "$1: could not write over the screen"
+    touch "$work/go"
+    poll 60 not_written_over || fail "$1: not repainted after fg"
+}
 
 # 1. Output stopped by Ctrl+S: SIGTERM still ends the run at once, and the terminal is given back.
 case_stopped_output() {
@@ -197,15 +210,15 @@ case_default_ending_signals() {
     done
 }
 
-# 4. A file-size limit at the keyboard: told, status 1, the terminal given back.
+# 4. A file-size limit at the keyboard: told, status 1, the terminal given back. (With standard
+# output redirected the screen's lines go there, and the terminal shows none.)
 case_file_size_limit_at_terminal() {
     at_terminal "file size limit" "(ulimit -f 1; exec $run_cmd) > \"$work/out\" 2> \"$work/err\""
     local i
     for i in 1 2 3 4 5 6 7 8; do
-        wait_for_row 13 "Transmit Frequency:" || break
-        tm send-keys -t 0 "870.0$i" Enter
-        sleep 0.2
+        sleep 0.3
         [ -s "$work/mode.after" ] && break
+        tm send-keys -t 0 "870.0$i" Enter
     done
     expect_end "file size limit" 1
     expect_stderr "file size limit" "$work/err" "tolvenar: standard output: File too large"
@@ -224,12 +237,7 @@ case_shown_before_wait() {
 case_stop_and_continue_under_pipe() {
     at_terminal "stop under a pipe" "set -m; $producer | $run_cmd; $fg_when_told"
     shown_result || fail "stop under a pipe: no result shown"
-    tm send-keys -t 0 C-z
-    poll 60 stopped "$(cat "$work/pid")" || fail "stop under a pipe: the run did not stop"
-    wait_for modes_as_found || fail "stop under a pipe: the terminal was not given back"
-    wait_for eval 'screen | grep -q Stopped' || fail "stop under a pipe: the shell did not report the stop"
-    touch "$work/go"
-    poll 60 eval '! screen | grep -q Stopped' || fail "stop under a pipe: not repainted after fg"
+    stop_then_fg "stop under a pipe"
     shown_result || fail "stop under a pipe: the result is not shown after fg"
     modes_as_found && fail "stop under a pipe: the terminal was not taken back"
     end_producer
@@ -262,11 +270,7 @@ case_suspend_key() {
     wait_for_row 13 "Transmit Frequency:" || fail "suspend key: no prompt"
     tm send-keys -t 0 "880"
     wait_for_row 13 "Transmit Frequency: 880" || fail "suspend key: 880 not shown"
-    tm send-keys -t 0 C-z
-    poll 60 stopped "$(cat "$work/pid")" || fail "suspend key: the run did not stop"
-    wait_for modes_as_found || fail "suspend key: the terminal was not given back"
-    touch "$work/go"
-    poll 60 eval '! screen | grep -q Stopped' || fail "suspend key: not repainted after fg"
+    stop_then_fg "suspend key"
     [ "$(row 13 | sed 's/ *$//')" = "Transmit Frequency: 880" ] || fail "suspend key: row 13 is '$(row 13)' after fg"
     tm send-keys -t 0 C-u Enter
     expect_end "suspend key" 0
