@@ -3,7 +3,7 @@
 #include "console/console_state.hpp"
 #include "console/failure.hpp"
 #include "console/platform/platform.hpp"
-#include "identify/identification_state.hpp"
+#include "identify/entry_loop.hpp"
 
 int main(int argc, char** argv) {
     const Command command = read_command_line(argc, argv);

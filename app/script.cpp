@@ -7,6 +7,7 @@
 
 #include "console/platform/platform.hpp"
 #include "console/text.hpp"
+#include "identify/answer_line.hpp"
 #include "identify/identification_state.hpp"
 
 #ifndef TOLVENAR_VERSION

@@ -1,6 +1,39 @@
 # shellcheck shell=bash
-# Sourced by the benchmarks: a work directory removed at exit, the entries they time, and the
-# best-of-three timing.
+# Sourced by the benchmarks: the checks that a benchmark can measure at all, a work directory
+# removed at exit, the entries they time, and the best-of-three timing. A benchmark that cannot
+# measure, or one of whose runs fails or writes nothing, says why on standard error and exits
+# with status 1 before it prints a figure.
+
+# Said on standard error in the benchmark's name, and the benchmark ends.
+fail() {
+    echo "${0##*/}: $*" >&2
+    exit 1
+}
+
+# The commands named must be found; /usr/bin/time is named by its path, the GNU program.
+need() {
+    local tool
+    for tool in "$@"; do
+        if [ "$tool" = /usr/bin/time ]; then
+            [ -x /usr/bin/time ] || fail "/usr/bin/time: not found (scripts/prerequisites bench installs it)"
+        else
+            command -v "$tool" > /dev/null || fail "$tool: not found (scripts/prerequisites bench installs it)"
+        fi
+    done
+}
+
+# The program measured must be there: PATH, and the command that builds it.
+need_program() {
+    if [ ! -f "$1" ] || [ ! -x "$1" ]; then
+        fail "$1: no such program (${2:-scripts/run builds build/release/app/tolvenar})"
+    fi
+}
+
+# A run's output must hold something: FILE, WHAT wrote it.
+wrote() {
+    [ -s "$1" ] || fail "$2: wrote nothing"
+}
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -23,20 +56,23 @@ write_entries() {  # count, waits or lines, file
 
 seconds() { date +%s.%N; }
 
-# The best time of three runs of a command, so that a busy moment of the machine does not decide.
-# After each run that is the best so far, the caller's kept_best is called with the command, where
-# it is defined.
+# best COMMAND...: best_time set to the best time in seconds of three runs of COMMAND, so that a
+# busy moment of the machine does not decide. A run that fails ends the benchmark. After
+# each run that is the best so far, the caller's kept_best is called with the command, where it
+# is defined. The runs are not in a command substitution, where a failure would pass unseen.
 best() {
-    local best_time="" start end took
+    local start end took status
+    best_time=""
     for _ in 1 2 3; do
         start=$(seconds)
-        "$@"
+        status=0
+        "$@" || status=$?
         end=$(seconds)
+        [ "$status" -eq 0 ] || fail "$*: failed with status $status"
         took=$(awk "BEGIN { print $end - $start }")
         if [ -z "$best_time" ] || awk "BEGIN { exit !($took < $best_time) }"; then
             best_time=$took
             if declare -F kept_best > /dev/null; then kept_best "$@"; fi
         fi
     done
-    echo "$best_time"
 }

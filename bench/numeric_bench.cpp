@@ -4,8 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "console/numeric_conversion.hpp"
-#include "console/picture_format.hpp"
+#include "console/numeric/numeric_conversion.hpp"
+#include "console/numeric/picture_format.hpp"
 
 namespace {
 

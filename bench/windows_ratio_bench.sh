@@ -9,18 +9,30 @@ entries=${3:-100000}
 export WINEPREFIX=${WINEPREFIX:-$PWD/build/windows/wineprefix} WINEDEBUG=-all
 # shellcheck source=bench/common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+need wine awk
+need_program "$program" "cmake --workflow --preset windows builds it"
+need_program "$posix"
 
 write_entries "$entries" waits "$work/in"
-run_posix() { "$posix" < "$work/in" > "$work/posix.out"; }
-run_wine() { wine "$program" < "$work/in" > "$work/wine.out"; }
+run_posix() {
+    "$posix" < "$work/in" > "$work/posix.out" || fail "$posix: failed with status $?"
+    wrote "$work/posix.out" "$posix"
+}
+run_wine() {
+    wine "$program" < "$work/in" > "$work/wine.out" || fail "wine $program: failed with status $?"
+    wrote "$work/wine.out" "wine $program"
+}
 
 wine "$program" < /dev/null > /dev/null 2>&1 || true  # the wine server up before timing
-posix_time=$(best run_posix)
-wine_time=$(best run_wine)
+best run_posix
+posix_time=$best_time
+best run_wine
+wine_time=$best_time
+cmp -s "$work/posix.out" "$work/wine.out" || fail "the outputs of $program and $posix differ"
 
 echo "entries:        $entries"
 echo "output bytes:   $(stat -c %s "$work/posix.out")"
 printf 'POSIX:          %.3f s\n' "$posix_time"
 printf 'wine:           %.3f s\n' "$wine_time"
 printf 'ratio:          %.2f\n' "$(awk "BEGIN { print $wine_time / $posix_time }")"
-if cmp -s "$work/posix.out" "$work/wine.out"; then echo "outputs:        the same bytes"; else echo "outputs:        DIFFER"; exit 1; fi
+echo "outputs:        the same bytes"

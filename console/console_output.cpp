@@ -2,6 +2,7 @@
 // region, the function-key line, and the byte stream of redirected standard output.
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string_view>
 
@@ -57,7 +58,6 @@ Cell* row_cells(ConsoleState& console, std::uint8_t row) { return console.cells[
 // needs no blanking when it is cleared again: in a batch run nothing but clearing touches the
 // grid, and the clearing of every pass then costs nothing.
 void mark_written(ConsoleState& console) {
-    console.screen_used = true;
     console.scroll_region_blank = false;
     console.bottom_row_blank = false;
 }
@@ -117,7 +117,6 @@ void clear_scroll_region(ConsoleState& console) {
     draw_bottom_row(console);
     console.cursor_row = console.scroll_top;
     console.cursor_column = 1;
-    console.screen_used = true;
 }
 
 bool in_scroll_region(const ConsoleState& console) {
@@ -244,11 +243,19 @@ constexpr bool special_when_redirected(std::uint8_t byte) {
     return byte <= byte_carriage_return && (byte == 0 || byte >= byte_tab);
 }
 
-// Whether some byte of the eight in `word` is below 14: a high bit survives exactly then.
-constexpr bool holds_byte_below_14(std::uint64_t word) {
+// The bytes of `word` below 14, each marked by its high bit; the first of them (in memory order)
+// is marked exactly, later ones may be marked falsely by the borrow from it.
+constexpr std::uint64_t bytes_below_14(std::uint64_t word) {
     constexpr std::uint64_t ones = 0x0101010101010101U;
     constexpr std::uint64_t highs = 0x8080808080808080U;
-    return ((word - ones * 14U) & ~word & highs) != 0;
+    return (word - ones * 14U) & ~word & highs;
+}
+
+// How many bytes of a word come before its first marked one.
+constexpr std::size_t bytes_before_mark(std::uint64_t marks) {
+    const int bits =
+        std::endian::native == std::endian::little ? std::countr_zero(marks) : std::countl_zero(marks);
+    return static_cast<std::size_t>(bits) / 8;
 }
 
 constexpr char redirected_line_end[] = {'\r', '\n'};
@@ -269,9 +276,10 @@ void put_word(char* out, std::uint64_t word) { std::memcpy(out, &word, sizeof wo
 // put at `out`, which has room for `redirected_growth` times `count` + 1; returns how many were
 // put. `column` follows them. It is counted here without a stop, which changes nothing once the
 // caller stops it at the last column, as only a reset brings a column back below that.
-[[gnu::always_inline]] inline std::size_t translate_redirected(const std::uint8_t* bytes, std::size_t count,
-                                                               bool line_end, char* out,
-                                                               std::size_t& column) {
+// Inline, as put_run is: without both the screen batch takes 3,340 instructions an entry against
+// 3,000 (0.42 s of processor time for 1,000,000 entries against 0.37 s).
+inline std::size_t translate_redirected(const std::uint8_t* bytes, std::size_t count, bool line_end,
+                                        char* out, std::size_t& column) {
     constexpr std::size_t word_size = sizeof(std::uint64_t);
     char* const start = out;
     // Every byte put since `mark` moved the column on by one from `column_at_mark`.
@@ -279,29 +287,33 @@ void put_word(char* out, std::uint64_t word) { std::memcpy(out, &word, sizeof wo
     const char* mark = out;
     std::size_t i = 0;
     while (i < count) {
-        // Texts are nearly all plain, and go eight bytes at a time while they are. The last few
-        // bytes of a text go as its last eight, overlapping those already put.
-        const std::size_t run_start = i;
-        while (count - i >= word_size) {
+        // Eight bytes at a time: the screen batch then takes 3,000 instructions an entry, against
+        // 5,500 byte by byte (1,000,000 entries in 0.56 to 0.71 s against 0.75 to 1.05 s). A word
+        // is put whole, and the bytes from its first one below 14 are put again once that byte
+        // is taken. The last few bytes of a text go as its last eight, overlapping those already
+        // put, when none of them is below 14.
+        if (count - i >= word_size) {
             const std::uint64_t word = word_at(bytes + i);
-            if (holds_byte_below_14(word)) break;
+            const std::uint64_t marks = bytes_below_14(word);
             put_word(out, word);
-            out += word_size;
-            i += word_size;
+            const std::size_t plain = marks == 0 ? word_size : bytes_before_mark(marks);
+            out += plain;
+            i += plain;
+            if (plain == word_size) continue;
+        } else if (count >= word_size && bytes_below_14(word_at(bytes + count - word_size)) == 0) {
+            put_word(out + (count - i) - word_size, word_at(bytes + count - word_size));
+            out += count - i;
+            break;
+        } else {
+            while (i < count && bytes[i] >= 14) *out++ = static_cast<char>(bytes[i++]);
+            if (i == count) break;
         }
-        if (i < count && count - run_start >= word_size && count - i < word_size) {
-            const std::uint64_t word = word_at(bytes + count - word_size);
-            if (!holds_byte_below_14(word)) {
-                put_word(out + (count - i) - word_size, word);
-                out += count - i;
-                break;
-            }
+        // A byte below 14: most of them go as they are, and 0, tab, line feed, home, form feed
+        // and carriage return as the switch says.
+        if (!special_when_redirected(bytes[i])) {
+            *out++ = static_cast<char>(bytes[i++]);
+            continue;
         }
-        // Byte by byte through a word that may hold a special byte (bytes 1 to 8 make a word
-        // look special too, but they are rare), or through a text shorter than a word.
-        const std::size_t stop = std::min(count, i + word_size);
-        while (i < stop && !special_when_redirected(bytes[i])) *out++ = static_cast<char>(bytes[i++]);
-        if (i == stop) continue;
         const std::uint8_t byte = bytes[i++];
         switch (byte) {
             case 0:
@@ -337,8 +349,8 @@ void put_word(char* out, std::uint64_t word) { std::memcpy(out, &word, sizeof wo
 
 // Bytes that may grow past the room left in the platform's buffer go through a small chunk
 // at a time.
-[[gnu::noinline]] void send_redirected_in_chunks(const std::uint8_t* bytes, std::size_t count, bool line_end,
-                                                 std::size_t& column) {
+void send_redirected_in_chunks(const std::uint8_t* bytes, std::size_t count, bool line_end,
+                               std::size_t& column) {
     constexpr std::size_t chunk_bytes = 256;
     char chunk[redirected_growth * (chunk_bytes + 1)];
     std::size_t i = 0;
@@ -356,21 +368,21 @@ void put_word(char* out, std::uint64_t word) { std::memcpy(out, &word, sizeof wo
 // with its line end in one piece, and the line end alone is a line of no bytes.
 void send_redirected(ConsoleState& console, const std::uint8_t* bytes, std::size_t count, bool line_end) {
     std::size_t column = console.redirected_column;
-    const std::size_t used = platform_output.length;
+    const std::size_t used = platform_output.length.load(std::memory_order_relaxed);
     if (count < (platform_output.capacity - used) / redirected_growth) {
-        platform_output.length =
-            used + translate_redirected(bytes, count, line_end, platform_output.bytes + used, column);
-    } else {
-        send_redirected_in_chunks(bytes, count, line_end, column);
+        const std::size_t made = translate_redirected(bytes, count, line_end, platform_output.bytes + used, column);
+        console.redirected_column = static_cast<std::uint8_t>(std::min(column, last_redirected_column));
+        platform_output.length.store(used + made, std::memory_order_release);
+        return;
     }
+    send_redirected_in_chunks(bytes, count, line_end, column);
     console.redirected_column = static_cast<std::uint8_t>(std::min(column, last_redirected_column));
 }
 
 const std::uint8_t* as_bytes(const char* text) { return reinterpret_cast<const std::uint8_t*>(text); }
 
 // Unmarked bytes through the character writer, then the line end if `line_end` is set.
-[[gnu::always_inline]] inline void put_run(ConsoleState& console, const std::uint8_t* bytes,
-                                           std::size_t count, bool line_end) {
+inline void put_run(ConsoleState& console, const std::uint8_t* bytes, std::size_t count, bool line_end) {
     switch (route_of(console)) {
         case Route::screen:
             put_run_on_screen(console, bytes, count);
@@ -456,7 +468,6 @@ std::uint8_t line_width(const ConsoleState& console) { return console.screen_wid
 
 void draw_bottom_row(ConsoleState& console) {
     const std::uint8_t row = console.screen_height;
-    console.screen_used = true;
     // Every clearing redraws the bottom row; a blank one that nothing has touched stays as it is.
     if (!console.key_line_on && console.bottom_row_blank) return;
     fill_row(console, row, console.key_line_on ? console.text_attribute : console.fill_attribute);

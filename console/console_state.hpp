@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/picture_format.hpp"
+#include "console/numeric/picture_format.hpp"
 #include "console/platform/platform.hpp"
 
 /// The picture that the next number is written through, as its parsed field: the field is all
@@ -35,7 +35,6 @@ struct ConsoleState {
     bool echo_on_screen = false;         ///< while output is redirected, the echo goes to the screen
     bool scroll_region_blank = false;  ///< nothing has been stored in the scroll region since it was blanked
     bool bottom_row_blank = false;     ///< the bottom row is blank and nothing has been stored since
-    bool screen_used = false;          ///< the screen has been written since start
     ActivePicture picture;             ///< the picture state of number formatting
     /// The grid; row r, column c at cells[r-1][c-1]. Rows are always `max_screen_width` cells
     /// apart, also on a 40-column screen; the columns past `screen_width` are never shown.

@@ -1,6 +1,6 @@
-// The failure report, the break, the start-up refusal and the program's ends. Everything here
-// goes through the direct console output, not the character writer: on the screen it is a
-// teletype at the display cursor, and with output redirected it lands in the file.
+// The failure report, the break and the start-up refusal. Everything here goes through the
+// direct console output, not the character writer: on the screen it is a teletype at the display
+// cursor, and with output redirected it lands in the file.
 
 #include "console/failure.hpp"
 
@@ -9,14 +9,11 @@
 
 #include "console/console_state.hpp"
 #include "console/platform/platform.hpp"
+#include "console/program_end.hpp"
 
 namespace {
 
 constexpr std::string_view module_name = "TOLVENAR";
-
-// Long enough to show the prompt before the typed-ahead keys are dropped, short enough not to
-// be felt as a delay.
-constexpr unsigned pause_before_key_wait_milliseconds = 200;
 
 // The lowest system version that runs the program, and the lowest that can be told so.
 constexpr std::uint8_t required_major = 2;
@@ -33,24 +30,6 @@ void write_hex4(ConsoleState& console, std::uint16_t value) {
     for (int shift = 12; shift >= 0; shift -= 4) {
         direct_console_output(console, static_cast<std::uint8_t>(digits[(value >> shift) & 0xF]));
     }
-}
-
-// The end of every run: the key wait only after a report or a break, and only when a person is
-// at both ends; then the terminal is brought up to date and given back.
-[[noreturn]] void finish(ConsoleState& console, bool report_pending) {
-    if (report_pending && !console.input_redirected && !console.output_redirected) {
-        write_direct_line_end(console);
-        write_direct(console, "Hit any key to return to system");
-        platform_present();
-        platform_pause_milliseconds(pause_before_key_wait_milliseconds);
-        platform_discard_keys();
-        // One whole key, not echoed, so that no part of a key's escape sequence is left for
-        // whatever reads the terminal next.
-        (void)platform_read_key();
-        write_direct_line_end(console);
-    }
-    platform_present();
-    platform_exit(0);
 }
 
 }  // namespace
@@ -80,25 +59,24 @@ void raise_failure(ConsoleState& console, FailureNumber number, FailurePlace pla
     write_direct(console, ":");
     write_hex4(console, static_cast<std::uint16_t>(address & 0xFFFF));
     write_direct_line_end(console);
-    finish(console, true);
+    finish_run(console, true);
 }
 
 void end_on_break(ConsoleState& console) {
     platform_discard_keys();
     write_direct(console, "*Break*");
-    finish(console, true);
+    finish_run(console, true);
 }
 
 void refuse_start(ConsoleState& console) {
     write_direct_line_end(console);
     write_direct(console, "Requires DOS 2.10 or later");
     write_direct_line_end(console);
-    finish(console, false);
+    finish_run(console, false);
 }
 
 void check_system_version(ConsoleState& console, std::uint8_t major, std::uint8_t minor) {
-    if (major < required_major) finish(console, false);
+    if (major < required_major) finish_run(console, false);
     if (major == required_major && minor < required_minor) refuse_start(console);
 }
 
-void end_program(ConsoleState& console) { finish(console, false); }

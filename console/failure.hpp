@@ -1,5 +1,5 @@
 #pragma once
-// The failures that end the program, and the program's ends.
+// The failures that end the program, the break and the start-up refusal.
 
 #include <cstdint>
 
@@ -38,5 +38,3 @@ const char* failure_message(FailureNumber number);
 /// refuses the start (refuse_start) for 2.00 to 2.09; for a major version below 2 ends the
 /// program at once, writing nothing.
 void check_system_version(ConsoleState& console, std::uint8_t major, std::uint8_t minor);
-/// The normal end: the console given back, exit status 0, nothing written.
-[[noreturn]] void end_program(ConsoleState& console);

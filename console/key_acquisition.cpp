@@ -120,7 +120,7 @@ KeyEvent translate_input_byte(int byte) {
     return code < 32 ? control_character(code) : character(code);
 }
 
-bool key_waiting(const ConsoleState&) { return platform_key_waiting(); }
+bool key_waiting() { return platform_key_waiting(); }
 
 bool take_key_event(const ConsoleState& console, KeyEvent& event) {
     if (console.input_redirected) {

@@ -26,7 +26,7 @@ struct KeyEvent {
 };
 
 /// A key is waiting on the keyboard (used only while standard input is the keyboard).
-bool key_waiting(const ConsoleState& console);
+bool key_waiting();
 /// Waits for the next key, or reads the next byte of redirected input, and returns its event.
 KeyEvent next_key_event(const ConsoleState& console);
 /// Takes one key, or one byte of redirected input, without going on past a discarded key: false

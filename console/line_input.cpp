@@ -296,7 +296,7 @@ void edit(Session& s) {
     platform_set_cursor_shape(CursorShape::hidden);
     while (!e.finished) {
         // Type-ahead is gathered while further keys wait, so a burst costs one screen update.
-        if (!c.input_redirected && !key_waiting(c)) place_pending(s);
+        if (!c.input_redirected && !key_waiting()) place_pending(s);
         show_cursor(s);
         // A discarded key of the keyboard (Ctrl+Up, say) comes back here, so that the pending
         // characters are placed before the wait for the next key when nothing else is waiting.

@@ -1,6 +1,6 @@
 #include "console/numeric_text.hpp"
 
-#include "console/numeric_conversion.hpp"
+#include "console/numeric/numeric_conversion.hpp"
 
 double numeric_value(ConsoleState& console, std::string_view text) {
     const NumericConversion result = convert_numeric_text(text);

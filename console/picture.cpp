@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "console/console_state.hpp"
-#include "console/picture_format.hpp"
+#include "console/numeric/picture_format.hpp"
 
 void set_picture(ConsoleState& console, std::string_view picture) {
     ActivePicture& active = console.picture;

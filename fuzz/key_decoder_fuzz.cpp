@@ -1,14 +1,13 @@
 // The key decoder and the key translation on arbitrary terminal bytes and pauses.
 //
-// The property: a key sequence of the terminals in use (chosen by the first two bytes), fed with
-// gaps below the escape pause (the third byte), gives its PC key, and then the rest of the input
-// gives exactly the keys it gives a fresh decoder. So no sequence takes a byte that is not its
-// own, leaves state behind, or needs its bytes at once. The expected keys are written out here
+// The property: a key sequence of the terminals in use (chosen by the first two bytes), fed byte
+// by byte, gives its PC key, and then the rest of the input gives exactly the keys it gives a
+// fresh decoder. So no sequence takes a byte that is not its own or leaves state behind. The expected keys are written out here
 // as the PC keyboard has them, not taken from the decoder's tables. Besides, every key is
 // well-formed and translates into a well-formed event.
 //
 // The rest of the input: bytes to feed, where 0xFF starts a pair: 0xFF 0xFF feeds 0xFF, 0xFF 0xFE
-// is the timeout, and 0xFF n lets n milliseconds pass.
+// is the timeout, and 0xFF n takes the keys decoded so far, as between two reads.
 
 #include <cstddef>
 #include <cstdint>
@@ -300,7 +299,8 @@ std::vector<PcKey> run(KeyDecoder& decoder, const std::uint8_t* data, std::size_
     std::vector<PcKey> keys;
     std::size_t bytes_fed = 0;
     for (std::size_t i = 0; i < size; ++i) {
-        if (!decoder_can_take(decoder)) take_keys(decoder, keys);
+        // One byte completes at most two keys: the keys are taken before the queue could lose one.
+        if (decoder_queue_capacity - decoder.queue_count < 2) take_keys(decoder, keys);
         if (data[i] != 0xFF || i + 1 == size) {
             decoder_feed(decoder, data[i]);
             ++bytes_fed;
@@ -314,10 +314,6 @@ std::vector<PcKey> run(KeyDecoder& decoder, const std::uint8_t* data, std::size_
             decoder_timeout(decoder);
             check(!decoder_holding(decoder));
         } else {
-            const bool held = decoder_holding(decoder);
-            const unsigned before = decoder.quiet_milliseconds;
-            decoder_elapse(decoder, next);
-            if (held && before + next >= escape_pause_milliseconds) check(!decoder_holding(decoder));
             take_keys(decoder, keys);
         }
         check(decoder.queue_count <= decoder_queue_capacity);
@@ -342,19 +338,17 @@ bool same_keys(const std::vector<PcKey>& a, const std::vector<PcKey>& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Each input starts from a fresh fake, whose record of waits would otherwise grow for ever.
     reset_fake_platform();
-    if (size < 3) {
+    if (size < 2) {
         KeyDecoder decoder{};
         run(decoder, data, size);
         return 0;
     }
     const Sequence& sequence = sequences[(data[0] | unsigned{data[1]} << 8) % sequences.size()];
-    const unsigned gap = data[2] % escape_pause_milliseconds;
-    data += 3;
-    size -= 3;
+    data += 2;
+    size -= 2;
 
     KeyDecoder decoder{};
     for (std::size_t i = 0; i < sequence.bytes.size(); ++i) {
-        if (i > 0) decoder_elapse(decoder, gap);
         check(!decoder_has_key(decoder));
         decoder_feed(decoder, static_cast<std::uint8_t>(sequence.bytes[i]));
     }

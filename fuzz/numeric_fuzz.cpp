@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/numeric_conversion.hpp"
-#include "console/picture_format.hpp"
+#include "console/numeric/numeric_conversion.hpp"
+#include "console/numeric/picture_format.hpp"
 #include "tests/support/big_unsigned.hpp"
 
 namespace {

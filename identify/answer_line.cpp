@@ -6,8 +6,9 @@
 #include <string_view>
 
 #include "console/failure.hpp"
-#include "console/numeric_conversion.hpp"
-#include "console/picture_format.hpp"
+#include "console/numeric/numeric_conversion.hpp"
+#include "console/numeric/picture_format.hpp"
+#include "identify/answer_line.hpp"
 #include "identify/identification_state.hpp"
 
 namespace {

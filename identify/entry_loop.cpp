@@ -1,10 +1,12 @@
-#include <cmath>
 #include <string_view>
 
 #include "console/console_state.hpp"
 #include "console/failure.hpp"
 #include "console/line_input.hpp"
 #include "console/numeric_text.hpp"
+#include "console/program_end.hpp"
+#include "identify/entry_loop.hpp"
+#include "identify/identification_screen.hpp"
 #include "identify/identification_state.hpp"
 
 namespace {
@@ -13,7 +15,7 @@ namespace {
 constexpr std::string_view prompt = "Transmit Frequency: ";
 constexpr std::string_view refusal = "Invalid Data. Press <ENTER>";
 
-// Flags of read_line: bit 2 clear, so a line end follows ENTER.
+// Flags of read_line: the bit of value 2 clear, so a line end follows ENTER.
 constexpr std::uint16_t end_line_after_enter = 1;
 
 void read_entry(ConsoleState& console, IdentificationState& state) {
@@ -30,20 +32,6 @@ bool accept_entry(ConsoleState& console, IdentificationState& state) {
 }
 
 }  // namespace
-
-EntryVerdict take_entry_value(IdentificationState& state, double value) {
-    // Doubles from here on round to infinity when stored as a single: the largest single plus half
-    // of its last unit (2^128 - 2^104), which itself rounds to even, that is, up.
-    constexpr double single_overflow_threshold = 3.4028235677973366E38;
-    if (std::fabs(value) >= single_overflow_threshold) return EntryVerdict::store_overflow;
-    state.transmit_frequency = static_cast<float>(value);
-    // Both bounds are compared as singles: every text that rounds to the lowest single counts.
-    if (state.transmit_frequency < lowest_transmit_frequency ||
-        state.transmit_frequency > highest_transmit_frequency) {
-        return EntryVerdict::refused;
-    }
-    return identify_channel(state) ? EntryVerdict::identified : EntryVerdict::refused;
-}
 
 void run_entry_loop(ConsoleState& console) {
     IdentificationState state;

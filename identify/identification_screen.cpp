@@ -1,7 +1,10 @@
+#include <cstring>
 #include <string_view>
 
 #include "console/console_state.hpp"
 #include "console/picture.hpp"
+#include "identify/band_plan.hpp"
+#include "identify/identification_screen.hpp"
 #include "identify/identification_state.hpp"
 
 namespace {
@@ -10,10 +13,76 @@ namespace {
 constexpr std::string_view notice_line = "Empty entry exits.";
 static_assert(notice_line.size() == 18);
 
+constexpr std::string_view banner_lines[] = {"Non-Wireline Cellular Telephone",
+                                             "Network Identification Utility", notice_line, "Marrowdene"};
+constexpr std::string_view band_label = "     Cellular Band: ";
+constexpr std::string_view transmit_label = "Transmit Frequency: ";
+constexpr std::string_view receive_label = " Receive Frequency: ";
+constexpr std::string_view global_label = "     Global Number: ";
+constexpr std::string_view cell_label = "       Cell Number:  ";
+constexpr std::string_view channel_label = "    Channel Number:  ";
+
+// A line end as the character writer takes it inside a text.
+constexpr char line_end = '\r';
+
 void write_number(ConsoleState& console, std::string_view label, std::string_view picture, float value) {
     write_text(console, label);
     set_picture(console, picture);
     write_number_line(console, value);
+}
+
+// Any record, line by line, each number through its picture.
+void draw_through_pictures(ConsoleState& console, const IdentificationState& state) {
+    write_line(console, banner_lines[1]);
+    write_line(console, banner_lines[2]);
+    write_line(console, banner_lines[3]);
+    write_line(console, "");
+    write_text(console, band_label);
+    write_line(console, text_view(state.cellular_band));
+    write_number(console, transmit_label, frequency_picture, state.transmit_frequency);
+    write_number(console, receive_label, frequency_picture, state.receive_frequency);
+    write_number(console, global_label, global_number_picture, state.global_number);
+    write_number(console, cell_label, table_picture, state.cell_number);
+    write_number(console, channel_label, table_picture, state.channel_number);
+    write_line(console, "");
+}
+
+char* put(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+char* put_line(char* out, std::string_view label, std::string_view value) {
+    out = put(put(out, label), value);
+    *out++ = line_end;
+    return out;
+}
+
+// A record of the plan, from the plan's texts. Each line but the band's starts at column 1, after
+// a line end, where the fit rule never ends a line first: there, writing a label and a number
+// through put_char is writing them as one text, and so is writing several lines with the line
+// end's byte between them. The band's line keeps its own write, whose fit rule is taken where its
+// label ends. Two texts then hold the screen's other eleven lines.
+void draw_from_plan(ConsoleState& console, const PlanChannel& channel) {
+    char text[banner_lines[1].size() + banner_lines[2].size() + banner_lines[3].size() + band_label.size() +
+              4];
+    char* end = put_line(text, banner_lines[1], "");
+    end = put_line(end, banner_lines[2], "");
+    end = put_line(end, banner_lines[3], "");
+    *end++ = line_end;
+    end = put(end, band_label);
+    write_text(console, {text, static_cast<std::size_t>(end - text)});
+    write_line(console, screen_text(channel.cellular_band));
+
+    char lines[transmit_label.size() + receive_label.size() + global_label.size() + cell_label.size() +
+               channel_label.size() + 5 * sizeof(PlanText::bytes) + 6];
+    end = put_line(lines, transmit_label, screen_text(channel.transmit_text));
+    end = put_line(end, receive_label, screen_text(channel.receive_text));
+    end = put_line(end, global_label, screen_text(channel.global_text));
+    end = put_line(end, cell_label, screen_text(channel.cell_text));
+    end = put_line(end, channel_label, screen_text(channel.channel_text));
+    *end++ = line_end;
+    write_text(console, {lines, static_cast<std::size_t>(end - lines)});
 }
 
 }  // namespace
@@ -21,17 +90,10 @@ void write_number(ConsoleState& console, std::string_view label, std::string_vie
 void draw_identification_screen(ConsoleState& console, IdentificationState& state) {
     clear_console(console);
     update_receive_frequency(state);
-    write_line(console, "Non-Wireline Cellular Telephone");
-    write_line(console, "Network Identification Utility");
-    write_line(console, notice_line);
-    write_line(console, "Marrowdene");
-    write_line(console, "");
-    write_text(console, "     Cellular Band: ");
-    write_line(console, text_view(state.cellular_band));
-    write_number(console, "Transmit Frequency: ", frequency_picture, state.transmit_frequency);
-    write_number(console, " Receive Frequency: ", frequency_picture, state.receive_frequency);
-    write_number(console, "     Global Number: ", global_number_picture, state.global_number);
-    write_number(console, "       Cell Number:  ", table_picture, state.cell_number);
-    write_number(console, "    Channel Number:  ", table_picture, state.channel_number);
-    write_line(console, "");
+    write_line(console, banner_lines[0]);
+    if (const PlanChannel* channel = channel_held(state)) {
+        draw_from_plan(console, *channel);
+    } else {
+        draw_through_pictures(console, state);
+    }
 }

@@ -74,7 +74,6 @@ TEST(StartConsole, TakesTheFactsAndAttachesABlankGrid) {
         EXPECT_FALSE(console.output_redirected);
         EXPECT_EQ(console.redirected_column, 1);
         EXPECT_FALSE(console.key_line_on);
-        EXPECT_FALSE(console.screen_used);
         EXPECT_CURSOR(console, 1, 1);
         for (int row = 1; row <= max_screen_height; ++row) {
             for (int column = 1; column <= max_screen_width; ++column) {
@@ -137,7 +136,6 @@ TEST(WriteText, WrapsAtTheRightEdgeWithAPendingWrap) {
         // The display cursor cannot stand past the last column.
         EXPECT_EQ(fake_platform().cursor_row, c.cursor.row);
         EXPECT_EQ(fake_platform().cursor_column, std::min<int>(c.cursor.column, c.width));
-        EXPECT_TRUE(console.screen_used);
     }
 }
 
@@ -686,7 +684,6 @@ TEST(RedirectedOutput, SendsTheBytesWithLineEndPairs) {
         EXPECT_EQ(current_column(console), c.column);
         EXPECT_CURSOR(console, 1, 1);
         for (int row = 1; row <= 25; ++row) ASSERT_EQ(screen_row_trimmed(console, row), "") << row;
-        EXPECT_FALSE(console.screen_used);
     }
 }
 
@@ -742,13 +739,21 @@ TEST(RedirectedOutput, SpecialBytesAreFoundAtEveryPlaceOfALongText) {
 template <typename Write>
 std::string arriving(std::size_t room, Write write) {
     static char bytes[2048];
-    const OutputBuffer kept = platform_output;
+    char* const kept_bytes = platform_output.bytes;
+    const std::size_t kept_capacity = platform_output.capacity;
+    const std::size_t kept_length = platform_output.length;
     const std::size_t earlier = sizeof bytes - room;  // stands for output that came before
-    if (room > 0) platform_output = {bytes, sizeof bytes, earlier};
+    if (room > 0) {
+        platform_output.bytes = bytes;
+        platform_output.capacity = sizeof bytes;
+        platform_output.length = earlier;
+    }
     write();
     std::string sent = fake_platform().output;
     if (room > 0) sent.append(bytes + earlier, platform_output.length - earlier);
-    platform_output = kept;
+    platform_output.bytes = kept_bytes;
+    platform_output.capacity = kept_capacity;
+    platform_output.length = kept_length;
     return sent;
 }
 

@@ -8,6 +8,7 @@
 
 #include "console/console_state.hpp"
 #include "console/numeric_text.hpp"
+#include "identify/entry_loop.hpp"
 #include "identify/identification_state.hpp"
 #include "tests/support/fake_platform.hpp"
 

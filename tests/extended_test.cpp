@@ -1,4 +1,4 @@
-#include "console/extended.hpp"
+#include "console/numeric/extended.hpp"
 
 #include <bit>
 #include <cfloat>
@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/numeric_conversion.hpp"
-#include "console/picture_format.hpp"
+#include "console/numeric/numeric_conversion.hpp"
+#include "console/numeric/picture_format.hpp"
 #include "tests/support/big_unsigned.hpp"
 
 namespace {

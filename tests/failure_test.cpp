@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console_state.hpp"
+#include "console/program_end.hpp"
 #include "tests/support/fake_platform.hpp"
 #include "tests/support/screen_text.hpp"
 

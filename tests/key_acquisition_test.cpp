@@ -285,18 +285,18 @@ class NextKeyEvent : public testing::Test {
 TEST_F(NextKeyEvent, PassesOverDiscardedKeys) {
     reset_fake_platform();
     fake_platform().keys = {{0, 0x8D}, {0, 0x01}, {0, 0x97}, {'7', 0x08}, {0, 0x3B}};
-    EXPECT_TRUE(key_waiting(console));
+    EXPECT_TRUE(key_waiting());
     EXPECT_EQ(next_key_event(console), character('7'));
     EXPECT_EQ(fake_platform().keys.size(), 1u);
     EXPECT_EQ(next_key_event(console), function(1));
-    EXPECT_FALSE(key_waiting(console));
+    EXPECT_FALSE(key_waiting());
 }
 
 TEST_F(NextKeyEvent, KeyWaitingTakesNothing) {
     reset_fake_platform();
     fake_platform().keys = {{13, 0x1C}};
-    EXPECT_TRUE(key_waiting(console));
-    EXPECT_TRUE(key_waiting(console));
+    EXPECT_TRUE(key_waiting());
+    EXPECT_TRUE(key_waiting());
     EXPECT_EQ(fake_platform().keys.size(), 1u);
     EXPECT_EQ(next_key_event(console), editing(13));
 }

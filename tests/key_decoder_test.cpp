@@ -184,7 +184,7 @@ TEST(KeyDecoder, SequencesGiveTheirKeys) {
     }
 }
 
-// A sequence split across reads, with less than the pause between them, is still one key, and
+// A sequence split across reads, the pause not passed between them, is still one key, and
 // nothing comes out of its first part.
 TEST(KeyDecoder, SequencesSplitAtEveryOffset) {
     for (const SequenceCase& c : sequence_cases) {
@@ -192,27 +192,12 @@ TEST(KeyDecoder, SequencesSplitAtEveryOffset) {
         for (std::size_t split = 1; split < bytes.size(); ++split) {
             KeyDecoder decoder{};
             feed(decoder, std::string_view(bytes).substr(0, split));
-            decoder_elapse(decoder, escape_pause_milliseconds - 1);
             EXPECT_TRUE(decoder_holding(decoder)) << testing::PrintToString(bytes) << " at " << split;
             EXPECT_FALSE(decoder_has_key(decoder)) << testing::PrintToString(bytes) << " at " << split;
             feed(decoder, std::string_view(bytes).substr(split));
             EXPECT_EQ(drain(decoder), Keys{c.key}) << testing::PrintToString(bytes) << " at " << split;
             EXPECT_FALSE(decoder_holding(decoder));
         }
-    }
-}
-
-// Over a network link the bytes of one sequence can arrive 40 ms apart, each on its own: the
-// sequence is still its key, not a lone Esc and the rest typed.
-TEST(KeyDecoder, SequencesWithEveryByte40MillisecondsApart) {
-    for (const SequenceCase& c : sequence_cases) {
-        KeyDecoder decoder{};
-        const std::string_view bytes = c.bytes;
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            if (i > 0) decoder_elapse(decoder, 40);
-            decoder_feed(decoder, static_cast<std::uint8_t>(bytes[i]));
-        }
-        EXPECT_EQ(drain(decoder), Keys{c.key}) << testing::PrintToString(std::string(c.bytes));
     }
 }
 
@@ -287,42 +272,17 @@ TEST(KeyDecoder, EveryAsciiByteIsAKey) {
     }
 }
 
-TEST(KeyDecoder, LoneEscWaitsForThePause) {
-    KeyDecoder decoder{};
-    decoder_feed(decoder, 0x1B);
-    decoder_elapse(decoder, escape_pause_milliseconds - 1);
-    EXPECT_TRUE(decoder_holding(decoder));
-    EXPECT_FALSE(decoder_has_key(decoder));
-    decoder_elapse(decoder, 1);
-    EXPECT_FALSE(decoder_holding(decoder));
-    EXPECT_EQ(drain(decoder), (Keys{{27, 0x01}}));
-}
-
-TEST(KeyDecoder, PauseIsCountedFromTheLastByte) {
-    KeyDecoder decoder{};
-    decoder_elapse(decoder, 1000);  // time with nothing held counts for nothing
-    feed(decoder, "\x1b[");
-    decoder_elapse(decoder, escape_pause_milliseconds / 2);
-    decoder_elapse(decoder, escape_pause_milliseconds / 2);
-    decoder_feed(decoder, '1');
-    decoder_elapse(decoder, escape_pause_milliseconds - 1);
-    feed(decoder, ";5");
-    decoder_elapse(decoder, escape_pause_milliseconds - 1);
-    EXPECT_TRUE(decoder_holding(decoder));
-    decoder_feed(decoder, 'D');
-    EXPECT_EQ(drain(decoder), (Keys{{0, 0x73}}));
-}
-
-TEST(KeyDecoder, EscFollowedInTimeIsAltElseTwoKeys) {
+TEST(KeyDecoder, EscFollowedBeforeThePauseIsAltElseTwoKeys) {
     KeyDecoder soon{};
     decoder_feed(soon, 0x1B);
-    decoder_elapse(soon, escape_pause_milliseconds - 1);
+    EXPECT_TRUE(decoder_holding(soon));
+    EXPECT_FALSE(decoder_has_key(soon));
     decoder_feed(soon, 'a');
     EXPECT_EQ(drain(soon), (Keys{{0, 0x1E}}));
 
     KeyDecoder late{};
     decoder_feed(late, 0x1B);
-    decoder_elapse(late, escape_pause_milliseconds);
+    decoder_timeout(late);
     feed(late, "a[A");
     EXPECT_EQ(drain(late), (Keys{{27, 0x01}, {'a', 0x1E}, {'[', 0x1A}, {'A', 0x1E}}));
 }
@@ -429,21 +389,23 @@ TEST(KeyDecoder, InvalidUtf8) {
 }
 
 // Keys come out in the order they were fed, across the wrap of the queue, and a caller that
-// feeds only while there is room loses none.
+// feeds only while there is room for two keys loses none.
+bool room_for_a_byte(const KeyDecoder& decoder) { return decoder_queue_capacity - decoder.queue_count >= 2; }
+
 TEST(KeyDecoder, QueueKeepsOrder) {
     KeyDecoder decoder{};
     std::string fed;
     std::string taken;
     PcKey key;
     for (int round = 0; round < 5; ++round) {
-        for (int i = 0; i < 40 && decoder_can_take(decoder); ++i) {
+        for (int i = 0; i < 40 && room_for_a_byte(decoder); ++i) {
             const char c = static_cast<char>('a' + (fed.size() % 26));
             fed += c;
             decoder_feed(decoder, static_cast<std::uint8_t>(c));
         }
         for (int i = 0; i < 30 && decoder_pop(decoder, key); ++i) taken += static_cast<char>(key.char_code);
     }
-    while (decoder_can_take(decoder)) {
+    while (room_for_a_byte(decoder)) {
         fed += 'z';
         decoder_feed(decoder, 'z');
     }

@@ -287,7 +287,6 @@ void ground_byte(KeyDecoder& decoder, std::uint8_t byte) {
 }  // namespace
 
 void decoder_feed(KeyDecoder& decoder, std::uint8_t byte) {
-    decoder.quiet_milliseconds = 0;
     switch (decoder.stage) {
         case Stage::ground:
             if (byte == esc)
@@ -359,7 +358,6 @@ void decoder_feed(KeyDecoder& decoder, std::uint8_t byte) {
 }
 
 void decoder_timeout(KeyDecoder& decoder) {
-    decoder.quiet_milliseconds = 0;
     switch (decoder.stage) {
         case Stage::ground:
             return;
@@ -383,16 +381,6 @@ void decoder_timeout(KeyDecoder& decoder) {
     back_to_ground(decoder);
 }
 
-void decoder_elapse(KeyDecoder& decoder, unsigned milliseconds) {
-    if (!decoder_holding(decoder)) return;
-    const unsigned room = escape_pause_milliseconds - decoder.quiet_milliseconds;
-    if (milliseconds < room) {
-        decoder.quiet_milliseconds += milliseconds;
-        return;
-    }
-    decoder_timeout(decoder);
-}
-
 bool decoder_pop(KeyDecoder& decoder, PcKey& key) {
     if (decoder.queue_count == 0) return false;
     key = decoder.queue[decoder.queue_head];
@@ -404,5 +392,3 @@ bool decoder_pop(KeyDecoder& decoder, PcKey& key) {
 bool decoder_holding(const KeyDecoder& decoder) { return decoder.stage != Stage::ground; }
 
 bool decoder_has_key(const KeyDecoder& decoder) { return decoder.queue_count != 0; }
-
-bool decoder_can_take(const KeyDecoder& decoder) { return decoder_queue_capacity - decoder.queue_count >= 2; }

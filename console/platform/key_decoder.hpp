@@ -57,27 +57,21 @@ struct KeyDecoder {
     std::uint8_t utf8_low = 0x80;              ///< bounds of the next continuation byte, which exclude
     std::uint8_t utf8_high = 0xBF;             ///< overlong forms, surrogates and code points > 10FFFF
     char32_t code_point = 0;                   ///< the UTF-8 character decoded so far
-    unsigned quiet_milliseconds = 0;           ///< time passed since the last byte while one is held
     PcKey queue[decoder_queue_capacity] = {};  ///< decoded keys, oldest at `queue_head`
     std::uint8_t queue_head = 0;
     std::uint8_t queue_count = 0;
 };
 
 /// Feeds one byte from the terminal. Keys it completes join the queue; a key that finds the
-/// queue full is lost, so a caller feeds only while `decoder_can_take` holds.
+/// queue full is lost, so a caller takes the keys before the queue has room for fewer than two.
 void decoder_feed(KeyDecoder& decoder, std::uint8_t byte);
 /// The escape pause has passed with no further byte: what is held is settled (a lone Esc
 /// becomes Esc, an unfinished sequence is discarded, an unfinished UTF-8 character is
 /// `unrepresentable_key`).
 void decoder_timeout(KeyDecoder& decoder);
-/// Time has passed with no further byte; once `escape_pause_milliseconds` have passed since
-/// the last byte, what is held is settled as by `decoder_timeout`.
-void decoder_elapse(KeyDecoder& decoder, unsigned milliseconds);
 /// Takes the next decoded key; false when there is none.
 bool decoder_pop(KeyDecoder& decoder, PcKey& key);
 /// Bytes are held that are not yet a key: the caller waits for more, or for the pause.
 bool decoder_holding(const KeyDecoder& decoder);
 /// Keys are decoded and not yet taken.
 bool decoder_has_key(const KeyDecoder& decoder);
-/// The queue has room for the keys of one more byte.
-bool decoder_can_take(const KeyDecoder& decoder);

@@ -3,6 +3,7 @@
 // calls only these functions; a port to another platform replaces their implementation and
 // nothing else. The process has one platform, so its state is the implementation's own.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -90,9 +91,11 @@ void platform_present();
 /// short pieces per entry, and a call into the platform for each costs more than the copy. The
 /// platform writes the buffer out when it is full, before any wait for input and at every end.
 struct OutputBuffer {
-    char* bytes;                  ///< the buffer
-    std::size_t capacity;         ///< its size; 0 sends every write through the platform
-    volatile std::size_t length;  ///< bytes waiting in it (an ending signal writes them too)
+    char* bytes;            ///< the buffer
+    std::size_t capacity;   ///< its size; 0 sends every write through the platform
+    /// Bytes waiting in it. Atomic, and stored with release after the bytes, because an end on
+    /// another thread (the Windows console's control handler) writes what waits.
+    std::atomic<std::size_t> length;
 };
 extern OutputBuffer platform_output;
 
@@ -101,10 +104,10 @@ void platform_write_output_past_buffer(const char* bytes, std::size_t count);
 
 /// Appends bytes to standard output.
 inline void platform_write_output(const char* bytes, std::size_t count) {
-    const std::size_t used = platform_output.length;
+    const std::size_t used = platform_output.length.load(std::memory_order_relaxed);
     if (count <= platform_output.capacity - used) {
         std::memcpy(platform_output.bytes + used, bytes, count);
-        platform_output.length = used + count;
+        platform_output.length.store(used + count, std::memory_order_release);
     } else {
         platform_write_output_past_buffer(bytes, count);
     }

@@ -38,9 +38,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "console/platform/input_block.hpp"
 #include "console/platform/key_decoder.hpp"
+#include "console/platform/output_block.hpp"
 #include "console/platform/platform.hpp"
-#include "console/platform/redirected_input.hpp"
+#include "console/platform/screen_pacing.hpp"
 #include "console/platform/terminal_renderer.hpp"
 
 // Ending signals (every signal whose default action ends the process and that comes from outside:
@@ -61,17 +63,11 @@
 
 namespace {
 
-constexpr std::size_t output_capacity = 1 << 16;
-constexpr std::size_t input_capacity = 1 << 16;
 constexpr std::size_t key_bytes_capacity = 256;
-// Long output is shown at this pace: often enough to look live, rarely enough to cost nothing.
-constexpr long repaint_interval_nanoseconds = 30'000'000;
-// The clock is read only every so many touches of the grid.
-constexpr unsigned touches_per_clock_check = 16;
 // At an end by a signal, a reader (of standard output, or the terminal) that takes nothing for this
 // long is given up on, so that the end never hangs on a pipe that nobody reads or on a terminal
 // whose output is stopped.
-constexpr long ending_patience_nanoseconds = 1'000'000'000;
+constexpr std::uint64_t ending_patience_nanoseconds = 1'000'000'000;
 // After an ending signal, every blocking call is broken this often, so that the end can look at
 // what its readers took meanwhile.
 constexpr suseconds_t ending_tick_microseconds = 100'000;
@@ -105,36 +101,15 @@ struct PosixPlatform {
     volatile sig_atomic_t continued = 0;      ///< SIGCONT came: the modes are to be taken again
     volatile sig_atomic_t stopped = 0;        ///< the terminal was given back for a stop
 
-    char out[output_capacity];  ///< standard output not yet written; its length is platform_output's
-    std::size_t out_start = 0;  ///< how much of `out` a flush has written so far
-    const char* owed = nullptr;  ///< bytes handed over past `out` and not yet written: an end by a
-    std::size_t owed_length = 0; ///< signal writes them after `out`
-
-    unsigned char in[input_capacity];  ///< the block of standard input being delivered
-    std::size_t in_length = 0;
-    std::size_t in_position = 0;
-    bool input_read = false;   ///< standard input has been read from
-    off_t in_start = -1;       ///< its offset at start, or -1 when it cannot seek
-    off_t consumed = 0;        ///< bytes of standard input delivered (or read, by blocks)
-    bool last_was_cr = false;  ///< the last byte delivered was a carriage return
-    off_t lines_end = 0;       ///< bytes delivered up to the end of the last whole line
-    bool lines_end_cr = false; ///< that line ended with a carriage return
+    OutputBlock out;  ///< standard output not yet written; its length is platform_output's
+    InputBlock in;    ///< standard input being delivered
 
     KeyDecoder decoder{};
     unsigned char key_bytes[key_bytes_capacity];  ///< read from the keyboard, not yet decoded
     std::size_t key_length = 0;
     std::size_t key_position = 0;
 
-    ScreenView screen_view{nullptr};  ///< the grid the screen shows
-    std::uint8_t cursor_row = 1;
-    std::uint8_t cursor_column = 1;
-    CursorShape cursor_shape = CursorShape::hidden;
-    bool touched = false;     ///< the grid changed since the screen was last brought up to date
-    bool shown_once = false;  ///< the screen has been brought up to date in this run
-    unsigned touches = 0;     ///< touches since the clock was last read
-    timespec output_since{};  ///< last update, or the end of the last wait
-    unsigned bells = 0;       ///< bells to sound with the next update
-
+    ScreenPacing pacing;
     TerminalRenderer renderer;
 };
 
@@ -142,14 +117,11 @@ PosixPlatform platform;
 
 bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
-timespec now() {
+// The monotonic clock, in nanoseconds.
+std::uint64_t now() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
-    return t;
-}
-
-long nanoseconds_between(const timespec& from, const timespec& to) {
-    return (to.tv_sec - from.tv_sec) * 1'000'000'000L + (to.tv_nsec - from.tv_nsec);
+    return static_cast<std::uint64_t>(t.tv_sec) * 1'000'000'000U + static_cast<std::uint64_t>(t.tv_nsec);
 }
 
 // Bytes written to `fd` that its reader has not taken yet, where the system tells: a terminal's or
@@ -169,7 +141,7 @@ int bytes_not_taken(int fd) {
 // handler uses it.
 bool write_fully(int fd, const char* bytes, std::size_t count) {
     bool watched = false;  // an ending signal has come: the reader's progress is watched
-    timespec last_progress{};
+    std::uint64_t last_progress = 0;
     int not_taken = -1;
     while (count > 0) {
         const ssize_t written = write(fd, bytes, count);
@@ -184,12 +156,12 @@ bool write_fully(int fd, const char* bytes, std::size_t count) {
         }
         if (written < 0 && errno != EINTR && !would_block(errno)) return false;
         if (platform.ending_signal != 0) {
-            const timespec t = now();
+            const std::uint64_t t = now();
             const int left = bytes_not_taken(fd);
             if (!watched || (left >= 0 && left < not_taken)) {
                 watched = true;
                 last_progress = t;
-            } else if (nanoseconds_between(last_progress, t) >= ending_patience_nanoseconds) {
+            } else if (t - last_progress >= ending_patience_nanoseconds) {
                 return false;
             }
             not_taken = left;
@@ -212,29 +184,17 @@ void write_terminal(int fd, const char* bytes, std::size_t count) {
 
 void write_text(int fd, const char* text) { write_terminal(fd, text, std::strlen(text)); }
 
-// Puts standard input's offset back for the next reader of the file: just after what was
-// delivered, or with `whole_lines` (an end from outside: a signal, a reader gone, a failed read
-// or write, which may fall inside a line) just after the last whole line taken, so that a line the
-// run had not finished is left whole to the next reader rather than cut. The line feed of a last
-// carriage return is counted in, so that the next reader starts on the next line.
+// The byte of standard input at an offset, or -1.
+int input_byte_at(std::int64_t offset) {
+    unsigned char byte = 0;
+    return pread(STDIN_FILENO, &byte, 1, static_cast<off_t>(offset)) == 1 ? byte : -1;
+}
+
+// Puts standard input's offset where the next reader of the file is to start. `whole_lines`: an
+// end from outside (a signal, a reader gone, a failed read or write), which may fall inside a line.
 void put_back_input_offset(bool whole_lines) {
-    if (platform.in_start < 0 || !platform.input_read) return;
-    const off_t taken = whole_lines ? platform.lines_end : platform.consumed;
-    // After the CR of a last whole line another byte was delivered: had it been the LF of the pair,
-    // it would have ended that line.
-    const bool last_was_cr =
-        whole_lines ? platform.lines_end_cr && taken == platform.consumed : platform.last_was_cr;
-    int next = -1;
-    if (last_was_cr) {
-        unsigned char byte = 0;
-        if (platform.in_position < platform.in_length) {
-            next = platform.in[platform.in_position];
-        } else if (pread(STDIN_FILENO, &byte, 1, platform.in_start + taken) == 1) {
-            next = byte;
-        }
-    }
-    lseek(STDIN_FILENO, static_cast<off_t>(offset_after_delivered(platform.in_start, taken, last_was_cr, next)),
-          SEEK_SET);
+    const std::int64_t offset = input_offset_to_put_back(platform.in, input_byte_at, whole_lines);
+    if (offset >= 0) lseek(STDIN_FILENO, static_cast<off_t>(offset), SEEK_SET);
 }
 
 // A stop for output to the terminal (SIGTTOU, when the run has lost its foreground) must not hold
@@ -447,22 +407,19 @@ void wait_until_ready(int fd, short events) {
 
 void present(bool place_cursor) {
     handle_signals();
-    if (platform.screen < 0 || platform.screen_view.cells == nullptr || platform.stopped != 0) return;
+    ScreenPacing& pacing = platform.pacing;
+    if (platform.screen < 0 || pacing.view.cells == nullptr || platform.stopped != 0) return;
     RenderFrame frame;
-    frame.screen = platform.screen_view;
-    frame.cursor_row = platform.cursor_row;
-    frame.cursor_column = platform.cursor_column;
-    frame.cursor_shape = platform.cursor_shape;
+    frame.screen = pacing.view;
+    frame.cursor_row = pacing.cursor_row;
+    frame.cursor_column = pacing.cursor_column;
+    frame.cursor_shape = pacing.cursor_shape;
     frame.place_cursor = place_cursor;
     const std::size_t count = render_update(platform.renderer, frame);
     write_terminal(platform.screen, platform.renderer.out, count);
-    // A row of bells sounds as one; a few are enough.
-    static constexpr char bells[] = "\a\a\a\a";
-    if (platform.bells > 0) write_terminal(platform.screen, bells, std::min<std::size_t>(platform.bells, 4));
-    platform.bells = 0;
-    platform.touched = false;
-    platform.shown_once = true;
-    platform.output_since = now();
+    static constexpr char bells[most_bells_per_update] = {'\a', '\a', '\a', '\a'};
+    write_terminal(platform.screen, bells, pacing_take_bells(pacing));
+    pacing_shown(pacing, now());
 }
 
 // The reader of standard output has gone. It chose to stop, so the run ends at once, and well.
@@ -488,17 +445,18 @@ void present(bool place_cursor) {
     _exit(1);
 }
 
-// What standard output is owed at an end by a signal: the buffer, then what was handed over past
-// it. Given up when the reader takes nothing for a while or has gone.
+// What standard output is owed at an end by a signal: what waits in the block, then what was
+// handed over past it. Given up when the reader takes nothing for a while or has gone.
 void write_owed_output_at_end() {
-    if (write_fully(STDOUT_FILENO, platform.out + platform.out_start, platform_output.length - platform.out_start)) {
-        write_fully(STDOUT_FILENO, platform.owed, platform.owed_length);
+    const OwedOutput owed = output_owed(platform.out, platform_output);
+    if (write_fully(STDOUT_FILENO, owed.bytes, owed.count)) {
+        write_fully(STDOUT_FILENO, platform.out.beyond.bytes, platform.out.beyond.count);
     }
 }
 
 [[noreturn]] void end_on_signal(int number) {
     platform.ending = true;
-    const bool shown = platform.started && !platform.ended && (platform.touched || platform.shown_once);
+    const bool shown = platform.started && !platform.ended && pacing_owes_last_screen(platform.pacing);
     platform.ended = true;
     block_terminal_stops();
     if (platform.screen >= 0 && shown) present(true);
@@ -536,17 +494,16 @@ std::size_t write_output_some(const char* bytes, std::size_t count) {
     return 0;
 }
 
-// Writes the buffer. `out_start` follows what is written, so that an end by a signal in the middle
+// Writes the buffer. The block follows what is written, so that an end by a signal in the middle
 // writes only what is still owed.
 void flush_output() {
     act_on_ending_signal();
-    while (platform.out_start < platform_output.length) {
-        platform.out_start +=
-            write_output_some(platform.out + platform.out_start, platform_output.length - platform.out_start);
+    for (OwedOutput owed = output_owed(platform.out, platform_output); owed.count > 0;
+         owed = output_owed(platform.out, platform_output)) {
+        output_wrote(platform.out, write_output_some(owed.bytes, owed.count));
         act_on_ending_signal();
     }
-    platform_output.length = 0;
-    platform.out_start = 0;
+    output_emptied(platform.out, platform_output);
 }
 
 // Reads standard input into `into` and returns the count, 0 at its end; waits while there is
@@ -617,16 +574,15 @@ void end_run() {
     if (!platform.started || platform.ended) return;
     platform.ended = true;
     block_terminal_stops();
-    if (platform.screen >= 0 && (platform.touched || platform.shown_once)) present(true);
+    if (platform.screen >= 0 && pacing_owes_last_screen(platform.pacing)) present(true);
     drop_typed_keys(false);
     give_back_terminal(false);
     flush_output();
     put_back_input_offset(false);
 }
 
-// Reads the next block of standard input; false at its end. Out of line, so that delivering a
-// byte from the block stays a call with no frame of its own.
-[[gnu::noinline]] bool read_input_block() {
+// Reads the next block of standard input; false at its end.
+bool read_input_block() {
     // Whoever feeds this input may wait for what was written before it, and whoever watches the
     // screen sees everything written before a wait for more.
     flush_output();
@@ -640,17 +596,14 @@ void end_run() {
             if ((count < 0 && errno != EINTR) || (count > 0 && ready[0].revents != 0)) break;
         }
     }
-    const std::size_t got = read_input_some(platform.in, sizeof platform.in);
-    platform.input_read = true;
-    if (got == 0) return false;
-    platform.in_length = got;
-    platform.in_position = 0;
-    return true;
+    const std::size_t got = read_input_some(platform.in.bytes, sizeof platform.in.bytes);
+    input_block_filled(platform.in, got);
+    return got > 0;
 }
 
 }  // namespace
 
-OutputBuffer platform_output{platform.out, output_capacity, 0};
+OutputBuffer platform_output{platform.out.bytes, output_block_capacity, 0};
 
 // A closed standard descriptor is held by /dev/null, for reading only, so that no file of the run
 // takes its number. A closed standard input then reads as an empty file, and a closed standard
@@ -666,7 +619,7 @@ void platform_prepare_standard_streams() {
     // file-size limit fails with EFBIG, which is told.
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
-    platform.in_start = lseek(STDIN_FILENO, 0, SEEK_CUR);
+    platform.in.start = lseek(STDIN_FILENO, 0, SEEK_CUR);
 
     if (pipe(platform.wake) == 0) {
         for (int fd : platform.wake) {
@@ -694,24 +647,21 @@ void platform_prepare_standard_streams() {
 
 std::size_t platform_read_input_block(char* into, std::size_t capacity) {
     const std::size_t got = read_input_some(into, capacity);
-    platform.input_read = true;
-    platform.consumed += static_cast<off_t>(got);
+    input_read_by_blocks(platform.in, got);
     return got;
 }
 
-void platform_input_unanswered(std::size_t count) {
-    platform.lines_end = platform.consumed - static_cast<off_t>(count);
-}
+void platform_input_unanswered(std::size_t count) { input_unanswered(platform.in, count); }
 
 void platform_write_output_block(const char* bytes, std::size_t count) {
     // What is owed is known to an end by a signal, which writes it.
-    platform.owed = bytes;
-    platform.owed_length = count;
+    OwedOutput& owed = platform.out.beyond;
+    owed = {bytes, count};
     act_on_ending_signal();
-    while (platform.owed_length > 0) {
-        const std::size_t written = write_output_some(platform.owed, platform.owed_length);
-        platform.owed += written;
-        platform.owed_length -= written;
+    while (owed.count > 0) {
+        const std::size_t written = write_output_some(owed.bytes, owed.count);
+        owed.bytes += written;
+        owed.count -= written;
         act_on_ending_signal();
     }
 }
@@ -753,8 +703,7 @@ PlatformFacts platform_start() {
     std::uint16_t rows = 0;
     std::uint16_t columns = 0;
     terminal_size(rows, columns);
-    facts.screen_width = columns >= 80 ? 80 : 40;
-    facts.screen_height = rows >= 50 ? 50 : rows >= 43 ? 43 : 25;
+    facts_for_size(facts, rows, columns);
     renderer_reset(platform.renderer, rows, columns);
 
     if (platform.terminal >= 0) {
@@ -773,31 +722,25 @@ PlatformFacts platform_start() {
     if (platform.screen >= 0) install(SIGWINCH, on_resize, SA_RESTART);
 
     take_terminal_modes();
-    platform.output_since = now();
+    platform.pacing.since = now();
     platform.started = true;
     std::atexit(end_run);
     return facts;
 }
 
-void platform_attach_screen(ScreenView screen) { platform.screen_view = screen; }
+void platform_attach_screen(ScreenView screen) { platform.pacing.view = screen; }
 
 void platform_screen_touched() {
-    platform.touched = true;
-    if (platform.screen < 0) return;
-    if (++platform.touches < touches_per_clock_check) return;
-    platform.touches = 0;
-    if (platform.resized != 0 || platform.continued != 0 ||
-        nanoseconds_between(platform.output_since, now()) >= repaint_interval_nanoseconds) {
-        present(false);
-    }
+    if (!pacing_touch(platform.pacing) || platform.screen < 0) return;
+    if (platform.resized != 0 || platform.continued != 0 || pacing_due(platform.pacing, now())) present(false);
 }
 
 void platform_set_cursor(std::uint8_t row, std::uint8_t column) {
-    platform.cursor_row = row;
-    platform.cursor_column = column;
+    platform.pacing.cursor_row = row;
+    platform.pacing.cursor_column = column;
 }
 
-void platform_set_cursor_shape(CursorShape shape) { platform.cursor_shape = shape; }
+void platform_set_cursor_shape(CursorShape shape) { platform.pacing.cursor_shape = shape; }
 
 void platform_present() {
     act_on_ending_signal();
@@ -805,23 +748,11 @@ void platform_present() {
 }
 
 void platform_write_output_past_buffer(const char* bytes, std::size_t count) {
-    // Through the buffer in pieces, so that an end by a signal meanwhile knows what is owed.
-    for (;;) {
-        platform.owed = bytes;
-        platform.owed_length = count;
-        flush_output();
-        platform.owed_length = 0;
-        const std::size_t piece = std::min(count, output_capacity);
-        std::memcpy(platform.out, bytes, piece);
-        platform_output.length = piece;
-        if (piece == count) return;
-        bytes += piece;
-        count -= piece;
-    }
+    output_through_block(platform.out, platform_output, bytes, count, flush_output);
 }
 
 void platform_bell() {
-    if (platform.screen >= 0) ++platform.bells;
+    if (platform.screen >= 0) ++platform.pacing.bells;
 }
 
 // A key can be taken without a wait. The bytes read are decoded first, so that a sequence the
@@ -851,7 +782,7 @@ PcKey platform_read_key() {
     for (;;) {
         PcKey key;
         if (decoder_pop(platform.decoder, key)) {
-            platform.output_since = now();
+            platform.pacing.since = now();
             if (key.char_code == repaint_character) forget_terminal();
             return key;
         }
@@ -900,16 +831,8 @@ PcKey platform_read_key() {
 void platform_discard_keys() { drop_typed_keys(true); }
 
 int platform_read_input_byte() {
-    if (platform.in_position == platform.in_length && !read_input_block()) return -1;
-    const std::uint8_t byte = platform.in[platform.in_position++];
-    ++platform.consumed;
-    const bool after_cr = platform.last_was_cr;
-    const std::uint8_t delivered = deliver_input_byte(byte, platform.last_was_cr);
-    if (ends_line(byte, delivered, after_cr)) {
-        platform.lines_end = platform.consumed;
-        platform.lines_end_cr = byte == '\r';
-    }
-    return delivered;
+    if (input_block_used_up(platform.in) && !read_input_block()) return -1;
+    return input_take_byte(platform.in);
 }
 
 void platform_pause_milliseconds(unsigned milliseconds) {

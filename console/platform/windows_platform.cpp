@@ -34,20 +34,16 @@
 #include "console/platform/console_screen.hpp"
 #include "console/platform/pc_keyboard.hpp"
 #include "console/platform/cp437.hpp"
+#include "console/platform/input_block.hpp"
+#include "console/platform/output_block.hpp"
 #include "console/platform/platform.hpp"
-#include "console/platform/redirected_input.hpp"
+#include "console/platform/screen_pacing.hpp"
 #include "console/platform/terminal_renderer.hpp"
 
 namespace {
 
-constexpr std::size_t output_capacity = 1 << 16;
-constexpr std::size_t input_capacity = 1 << 16;
 constexpr std::size_t key_queue_capacity = 64;
 constexpr DWORD records_per_read = 32;
-// Long output is shown at this pace: often enough to look live, rarely enough to cost nothing.
-constexpr ULONGLONG repaint_interval_milliseconds = 30;
-// The clock is read only every so many touches of the grid.
-constexpr unsigned touches_per_clock_check = 16;
 // The cursor's size in percent of the cell: the bottom line of eight, and the lower half.
 constexpr DWORD underline_percent = 13;
 constexpr DWORD half_cell_percent = 50;
@@ -59,7 +55,7 @@ constexpr UINT ended_by_console_status = 0xC000013A;
 // on a thread of its own, needs it.
 struct WindowsPlatform {
     bool started = false;           ///< platform_start has run
-    volatile bool ended = false;    ///< the console has been given back for good
+    std::atomic<bool> ended{false};  ///< the console has been given back for good
     bool input_redirected = false;  ///< standard input is not the console's keyboard
 
     HANDLE input = INVALID_HANDLE_VALUE;     ///< standard input
@@ -78,33 +74,14 @@ struct WindowsPlatform {
     HANDLE break_event = nullptr;  ///< set by the control handler at Ctrl+Break, to end a wait
     std::atomic<bool> break_pending{false};  ///< a break came that is not yet among the keys
 
-    char out[output_capacity];            ///< standard output not yet written; its length is platform_output's
-    volatile std::size_t out_start = 0;   ///< how much of `out` a flush has written so far
-
-    unsigned char in[input_capacity];  ///< the block of standard input being delivered
-    std::size_t in_length = 0;         ///< bytes in `in`
-    std::size_t in_position = 0;       ///< the next of them to deliver
-    bool input_read = false;                 ///< standard input has been read from
-    bool input_seekable = false;             ///< standard input is a file
-    LONGLONG in_start = 0;                   ///< its offset at start
-    volatile LONGLONG consumed = 0;          ///< bytes of standard input delivered (or read, by blocks)
-    volatile bool last_was_cr = false;       ///< the last byte delivered was a carriage return
-    volatile LONGLONG lines_end = 0;         ///< bytes delivered up to the end of the last whole line
-    volatile bool lines_end_cr = false;      ///< that line ended with a carriage return
+    OutputBlock out;  ///< standard output not yet written; its length is platform_output's
+    InputBlock in;    ///< standard input being delivered
 
     PcKey keys[key_queue_capacity];  ///< keys read from the console, not yet taken
     std::size_t key_head = 0;        ///< where the first of them is in `keys`
     std::size_t key_count = 0;       ///< how many there are
 
-    ScreenView screen_view{nullptr};  ///< the grid the screen shows
-    std::uint8_t cursor_row = 1;      ///< where the grid's cursor is, 1-based
-    std::uint8_t cursor_column = 1;
-    CursorShape cursor_shape = CursorShape::hidden;  ///< how it is to be shown
-    bool touched = false;       ///< the grid changed since the screen was last brought up to date
-    bool shown_once = false;    ///< the screen has been brought up to date in this run
-    unsigned touches = 0;       ///< touches since the clock was last read
-    ULONGLONG output_since = 0; ///< last update, or the end of the last wait, in milliseconds
-    unsigned bells = 0;         ///< bells to sound with the next update
+    ScreenPacing pacing;
 
     // What the console is known to show. The window is where the grid is drawn; a change of it
     // (a resize, a scroll) makes the next update draw everything again.
@@ -154,37 +131,26 @@ void error_text(DWORD error, char* into, DWORD size) {
     into[length] = 0;
 }
 
-// Puts standard input's offset back for the next reader of the file: just after what was
-// delivered, or with `whole_lines` (an end from outside: the console closed, a reader gone, a
-// failed read or write, which may fall inside a line) just after the last whole line taken, so
-// that a line the run had not finished is left whole to the next reader rather than cut. The line
-// feed of a last carriage return is counted in, so that the next reader starts on the next line.
-void put_back_input_offset(bool whole_lines) {
-    if (!platform.input_seekable || !platform.input_read) return;
-    const LONGLONG taken = whole_lines ? platform.lines_end : platform.consumed;
-    // After the CR of a last whole line another byte was delivered: had it been the LF of the pair,
-    // it would have ended that line.
-    const bool last_was_cr =
-        whole_lines ? platform.lines_end_cr && taken == platform.consumed : platform.last_was_cr;
-    const LONGLONG delivered_end = platform.in_start + taken;
-    int next = -1;
-    if (last_was_cr) {
-        if (platform.in_position < platform.in_length) {
-            next = platform.in[platform.in_position];
-        } else {
-            LARGE_INTEGER at;
-            at.QuadPart = delivered_end;
-            unsigned char byte = 0;
-            DWORD got = 0;
-            if (SetFilePointerEx(platform.input, at, nullptr, FILE_BEGIN) &&
-                ReadFile(platform.input, &byte, 1, &got, nullptr) && got == 1) {
-                next = byte;
-            }
-        }
-    }
+// The byte of standard input at an offset, or -1.
+int input_byte_at(std::int64_t offset) {
     LARGE_INTEGER at;
-    at.QuadPart = offset_after_delivered(platform.in_start, taken, last_was_cr, next);
-    SetFilePointerEx(platform.input, at, nullptr, FILE_BEGIN);
+    at.QuadPart = offset;
+    unsigned char byte = 0;
+    DWORD got = 0;
+    if (SetFilePointerEx(platform.input, at, nullptr, FILE_BEGIN) &&
+        ReadFile(platform.input, &byte, 1, &got, nullptr) && got == 1) {
+        return byte;
+    }
+    return -1;
+}
+
+// Puts standard input's offset where the next reader of the file is to start. `whole_lines`: an
+// end from outside (the console closed, a reader gone, a failed read or write), which may fall
+// inside a line.
+void put_back_input_offset(bool whole_lines) {
+    LARGE_INTEGER at;
+    at.QuadPart = input_offset_to_put_back(platform.in, input_byte_at, whole_lines);
+    if (at.QuadPart >= 0) SetFilePointerEx(platform.input, at, nullptr, FILE_BEGIN);
 }
 
 // Gives the console back as found. Safe to call more than once.
@@ -227,20 +193,19 @@ bool reader_gone(DWORD error) {
     return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
 }
 
-// Writes what the buffer still owes; the error of a failed write, or 0. `out_start` follows what
-// is written, so that the control handler writes only what is still owed. The caller holds the
+// Writes what the buffer still owes; the error of a failed write, or 0. The block follows what is
+// written, so that the control handler writes only what is still owed. The caller holds the
 // console lock.
 DWORD write_owed_output() {
-    while (platform.out_start < platform_output.length) {
+    for (OwedOutput owed = output_owed(platform.out, platform_output); owed.count > 0;
+         owed = output_owed(platform.out, platform_output)) {
         DWORD written = 0;
-        if (!WriteFile(platform.output, platform.out + platform.out_start,
-                       static_cast<DWORD>(platform_output.length - platform.out_start), &written, nullptr)) {
+        if (!WriteFile(platform.output, owed.bytes, static_cast<DWORD>(owed.count), &written, nullptr)) {
             return GetLastError();
         }
-        platform.out_start = platform.out_start + written;
+        output_wrote(platform.out, written);
     }
-    platform_output.length = 0;
-    platform.out_start = 0;
+    output_emptied(platform.out, platform_output);
     return 0;
 }
 
@@ -272,12 +237,6 @@ void write_output_through(const char* bytes, std::size_t count) {
         bytes += written;
         count -= written;
     }
-}
-
-void write_output_directly(const char* bytes, std::size_t count) {
-    EnterCriticalSection(&platform.console_lock);
-    write_output_through(bytes, count);
-    LeaveCriticalSection(&platform.console_lock);
 }
 
 // Reads standard input into `into` and returns the count: 0 at its end, or where it is closed.
@@ -323,7 +282,7 @@ void blank_window(const SMALL_RECT& window) {
 
 // Draws the grid rows of a run in one write.
 void draw_rows(const RowRun& run, SHORT columns) {
-    const ScreenView& view = platform.screen_view;
+    const ScreenView& view = platform.pacing.view;
     const auto width = static_cast<SHORT>(std::min<int>(view.width, columns));
     CHAR_INFO* into = platform.cells;
     for (std::uint16_t row = run.first; row <= run.last; ++row) {
@@ -342,7 +301,8 @@ void draw_rows(const RowRun& run, SHORT columns) {
 }
 
 void present_locked(bool place_cursor) {
-    const ScreenView& view = platform.screen_view;
+    ScreenPacing& pacing = platform.pacing;
+    const ScreenView& view = pacing.view;
     SMALL_RECT window;
     if (!console_window(window)) return;
     if (!same_rect(window, platform.window)) {
@@ -353,7 +313,7 @@ void present_locked(bool place_cursor) {
     }
     const auto window_rows = static_cast<std::uint16_t>(window.Bottom - window.Top + 1);
     const auto window_columns = static_cast<SHORT>(window.Right - window.Left + 1);
-    const std::uint16_t cursor_row = std::clamp<std::uint16_t>(platform.cursor_row, 1, view.height);
+    const std::uint16_t cursor_row = std::clamp<std::uint16_t>(pacing.cursor_row, 1, view.height);
     const std::uint16_t view_top = view_top_for(platform.view_top, cursor_row, view.height, window_rows);
     platform.view_top = view_top;
 
@@ -364,12 +324,12 @@ void present_locked(bool place_cursor) {
         draw_rows(run, window_columns);
     }
 
-    const int percent = platform.cursor_shape == CursorShape::hidden      ? 0
-                        : platform.cursor_shape == CursorShape::underline ? static_cast<int>(underline_percent)
-                                                                          : static_cast<int>(half_cell_percent);
+    const int percent = pacing.cursor_shape == CursorShape::hidden      ? 0
+                        : pacing.cursor_shape == CursorShape::underline ? static_cast<int>(underline_percent)
+                                                                        : static_cast<int>(half_cell_percent);
     const std::uint16_t cursor_at = terminal_row_of(cursor_row, view.height, window_rows, view_top);
     if ((percent != 0 || place_cursor) && cursor_at != 0) {
-        const int column = std::min<int>(std::min<int>(platform.cursor_column, view.width), window_columns);
+        const int column = std::min<int>(std::min<int>(pacing.cursor_column, view.width), window_columns);
         const COORD to{static_cast<SHORT>(window.Left + column - 1), static_cast<SHORT>(window.Top + cursor_at - 1)};
         if (to.X != platform.shown_cursor.X || to.Y != platform.shown_cursor.Y) {
             SetConsoleCursorPosition(platform.screen, to);
@@ -384,22 +344,22 @@ void present_locked(bool place_cursor) {
             platform.shown_cursor_percent = percent;
         }
     }
-    if (platform.bells > 0) {
-        // A row of bells sounds as one; a few are enough.
+    if (const unsigned bells = pacing_take_bells(pacing); bells > 0) {
+        static constexpr WCHAR bell_characters[most_bells_per_update] = {L'\a', L'\a', L'\a', L'\a'};
         DWORD written = 0;
-        WriteConsoleW(platform.screen, L"\a\a\a\a", std::min(platform.bells, 4u), &written, nullptr);
+        WriteConsoleW(platform.screen, bell_characters, bells, &written, nullptr);
     }
-    platform.bells = 0;
 }
 
+// The tick count, in the pacing's nanoseconds.
+std::uint64_t now() { return GetTickCount64() * 1'000'000U; }
+
 void present(bool place_cursor) {
-    if (!have_screen() || platform.screen_view.cells == nullptr) return;
+    if (!have_screen() || platform.pacing.view.cells == nullptr) return;
     EnterCriticalSection(&platform.console_lock);
     present_locked(place_cursor);
     LeaveCriticalSection(&platform.console_lock);
-    platform.touched = false;
-    platform.shown_once = true;
-    platform.output_since = GetTickCount64();
+    pacing_shown(platform.pacing, now());
 }
 
 void push_key(PcKey key) {
@@ -450,7 +410,7 @@ void queue_break() {
 void end_run() {
     if (!platform.started || platform.ended) return;
     platform.ended = true;
-    if (have_screen() && (platform.touched || platform.shown_once)) present(true);
+    if (have_screen() && pacing_owes_last_screen(platform.pacing)) present(true);
     give_back_console();
     flush_output();
     put_back_input_offset(false);
@@ -477,7 +437,7 @@ BOOL WINAPI on_control_event(DWORD event) {
     // does nothing twice. A failed write here only ends the writing.
     if (!platform.ended) {
         platform.ended = true;
-        if (have_screen() && (platform.touched || platform.shown_once)) present_locked(true);
+        if (have_screen() && pacing_owes_last_screen(platform.pacing)) present_locked(true);
     }
     give_back_console();
     write_owed_output();
@@ -489,7 +449,7 @@ BOOL WINAPI on_control_event(DWORD event) {
 
 }  // namespace
 
-OutputBuffer platform_output{platform.out, output_capacity, 0};
+OutputBuffer platform_output{platform.out.bytes, output_block_capacity, 0};
 
 // The C library's standard descriptors carry bytes as they are, as on POSIX, for the parts of
 // the program that write through them (the answer lines): no CR is put before each LF.
@@ -499,23 +459,17 @@ void platform_prepare_standard_streams() {
     platform.output = GetStdHandle(STD_OUTPUT_HANDLE);
     if (GetFileType(platform.input) == FILE_TYPE_DISK) {
         LARGE_INTEGER at;
-        if (SetFilePointerEx(platform.input, LARGE_INTEGER{}, &at, FILE_CURRENT)) {
-            platform.input_seekable = true;
-            platform.in_start = at.QuadPart;
-        }
+        if (SetFilePointerEx(platform.input, LARGE_INTEGER{}, &at, FILE_CURRENT)) platform.in.start = at.QuadPart;
     }
 }
 
 std::size_t platform_read_input_block(char* into, std::size_t capacity) {
     const std::size_t got = read_input_some(into, capacity);
-    platform.input_read = true;
-    platform.consumed = platform.consumed + static_cast<LONGLONG>(got);
+    input_read_by_blocks(platform.in, got);
     return got;
 }
 
-void platform_input_unanswered(std::size_t count) {
-    platform.lines_end = platform.consumed - static_cast<LONGLONG>(count);
-}
+void platform_input_unanswered(std::size_t count) { input_unanswered(platform.in, count); }
 
 void platform_write_output_block(const char* bytes, std::size_t count) { write_output_through(bytes, count); }
 
@@ -556,8 +510,7 @@ PlatformFacts platform_start() {
         rows = static_cast<std::uint16_t>(window.Bottom - window.Top + 1);
         columns = static_cast<std::uint16_t>(window.Right - window.Left + 1);
     }
-    facts.screen_width = columns >= 80 ? 80 : 40;
-    facts.screen_height = rows >= 50 ? 50 : rows >= 43 ? 43 : 25;
+    facts_for_size(facts, rows, columns);
 
     if (have_keyboard()) {
         // Window events only wake the wait for a key, so that a resized window is drawn again.
@@ -574,43 +527,33 @@ PlatformFacts platform_start() {
     }
     platform.input_redirected = facts.input_redirected;
     SetConsoleCtrlHandler(on_control_event, TRUE);
-    platform.output_since = GetTickCount64();
+    platform.pacing.since = now();
     platform.started = true;
     std::atexit(end_run);
     return facts;
 }
 
-void platform_attach_screen(ScreenView screen) { platform.screen_view = screen; }
+void platform_attach_screen(ScreenView screen) { platform.pacing.view = screen; }
 
 void platform_screen_touched() {
-    platform.touched = true;
-    if (!have_screen()) return;
-    if (++platform.touches < touches_per_clock_check) return;
-    platform.touches = 0;
-    if (GetTickCount64() - platform.output_since >= repaint_interval_milliseconds) present(false);
+    if (pacing_touch(platform.pacing) && have_screen() && pacing_due(platform.pacing, now())) present(false);
 }
 
 void platform_set_cursor(std::uint8_t row, std::uint8_t column) {
-    platform.cursor_row = row;
-    platform.cursor_column = column;
+    platform.pacing.cursor_row = row;
+    platform.pacing.cursor_column = column;
 }
 
-void platform_set_cursor_shape(CursorShape shape) { platform.cursor_shape = shape; }
+void platform_set_cursor_shape(CursorShape shape) { platform.pacing.cursor_shape = shape; }
 
 void platform_present() { present(false); }
 
 void platform_write_output_past_buffer(const char* bytes, std::size_t count) {
-    flush_output();
-    if (count >= output_capacity) {
-        write_output_directly(bytes, count);
-        return;
-    }
-    std::memcpy(platform.out, bytes, count);
-    platform_output.length = count;
+    output_through_block(platform.out, platform_output, bytes, count, flush_output);
 }
 
 void platform_bell() {
-    if (have_screen()) ++platform.bells;
+    if (have_screen()) ++platform.pacing.bells;
 }
 
 bool platform_key_waiting() {
@@ -626,7 +569,7 @@ PcKey platform_read_key() {
             const PcKey key = platform.keys[platform.key_head];
             platform.key_head = (platform.key_head + 1) % key_queue_capacity;
             --platform.key_count;
-            platform.output_since = GetTickCount64();
+            platform.pacing.since = now();
             return key;
         }
         // No keyboard at all: the key that ends a run, Ctrl+Break.
@@ -649,26 +592,14 @@ void platform_discard_keys() {
 }
 
 int platform_read_input_byte() {
-    if (platform.in_position == platform.in_length) {
+    if (input_block_used_up(platform.in)) {
         // Whoever feeds this input may wait for what was written before it.
         flush_output();
-        platform.input_read = true;
-        const std::size_t got = read_input_some(platform.in, sizeof platform.in);
+        const std::size_t got = read_input_some(platform.in.bytes, sizeof platform.in.bytes);
+        input_block_filled(platform.in, got);
         if (got == 0) return -1;
-        platform.in_length = got;
-        platform.in_position = 0;
     }
-    const bool after_cr = platform.last_was_cr;
-    bool last_was_cr = after_cr;
-    const std::uint8_t read = platform.in[platform.in_position++];
-    const std::uint8_t byte = deliver_input_byte(read, last_was_cr);
-    platform.consumed = platform.consumed + 1;
-    platform.last_was_cr = last_was_cr;
-    if (ends_line(read, byte, after_cr)) {
-        platform.lines_end = platform.consumed;
-        platform.lines_end_cr = read == '\r';
-    }
-    return byte;
+    return input_take_byte(platform.in);
 }
 
 void platform_pause_milliseconds(unsigned milliseconds) {

@@ -1,4 +1,4 @@
-#include "console/extended.hpp"
+#include "console/numeric/extended.hpp"
 
 #include <bit>
 

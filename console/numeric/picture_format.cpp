@@ -1,4 +1,4 @@
-#include "console/picture_format.hpp"
+#include "console/numeric/picture_format.hpp"
 
 #include <bit>
 #include <cstring>

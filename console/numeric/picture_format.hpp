@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/extended.hpp"
+#include "console/numeric/extended.hpp"
 
 /// The numeric field of a picture: a run of '#' holding at most one '.', at most 24 characters.
 struct PictureField {

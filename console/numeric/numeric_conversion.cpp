@@ -1,4 +1,4 @@
-#include "console/numeric_conversion.hpp"
+#include "console/numeric/numeric_conversion.hpp"
 
 #include <cstddef>
 #include <cstdint>

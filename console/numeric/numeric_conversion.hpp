@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "console/extended.hpp"
+#include "console/numeric/extended.hpp"
 
 /// Why a text could not be converted.
 enum class NumericFailure {

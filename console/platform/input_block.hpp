@@ -1,0 +1,86 @@
+#pragma once
+// Redirected standard input as both platforms take it: a block read at a time, each byte delivered
+// by the line-end rule, and where the next reader of a seekable input is to start when the run
+// ends. Free of I/O: the platform reads, the block counts.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr std::size_t input_block_capacity = std::size_t{1} << 16;
+
+/// What one byte of input is delivered as. Lines of Unix text end in a line feed alone: it ends
+/// the line as a carriage return does. The line feed of a CR LF pair comes as itself, and the
+/// line editor passes over it. `last_was_cr` carries the rule from one byte to the next.
+constexpr std::uint8_t deliver_input_byte(std::uint8_t byte, bool& last_was_cr) {
+    const bool after_cr = last_was_cr;
+    last_was_cr = byte == '\r';
+    return byte == '\n' && !after_cr ? std::uint8_t{'\r'} : byte;
+}
+
+/// The block of standard input being delivered, and what has been delivered of the input.
+struct InputBlock {
+    unsigned char bytes[input_block_capacity];
+    std::size_t length = 0;    ///< bytes in `bytes`
+    std::size_t position = 0;  ///< the next of them to deliver
+    bool read = false;         ///< the input has been read from
+    std::int64_t start = -1;   ///< its offset at start, or -1 when it cannot seek
+    // Atomic: an end on another thread (the Windows console's control handler) puts the offset back.
+    std::atomic<std::int64_t> delivered{0};  ///< bytes of the input delivered (or read, by blocks)
+    std::atomic<bool> last_was_cr{false};    ///< the last byte delivered was a carriage return
+    std::atomic<std::int64_t> lines_end{0};  ///< bytes delivered up to the end of the last whole line
+    std::atomic<bool> lines_end_cr{false};   ///< that line ended with a carriage return
+};
+
+/// Every byte of the block is delivered: the next is read first.
+inline bool input_block_used_up(const InputBlock& in) { return in.position == in.length; }
+
+/// The block holds `count` bytes freshly read; 0 at the input's end.
+inline void input_block_filled(InputBlock& in, std::size_t count) {
+    in.read = true;
+    in.length = count;
+    in.position = 0;
+}
+
+/// Delivers the next byte of the block, which is not used up. A line ends with its carriage return
+/// (a lone line feed is delivered as one) and takes the line feed of a CR LF with it.
+inline std::uint8_t input_take_byte(InputBlock& in) {
+    const bool after_cr = in.last_was_cr.load(std::memory_order_relaxed);
+    bool last_was_cr = after_cr;
+    const std::uint8_t read = in.bytes[in.position++];
+    const std::uint8_t byte = deliver_input_byte(read, last_was_cr);
+    in.last_was_cr.store(last_was_cr, std::memory_order_relaxed);
+    const std::int64_t delivered = in.delivered.load(std::memory_order_relaxed) + 1;
+    in.delivered.store(delivered, std::memory_order_relaxed);
+    if (byte == '\r' || (after_cr && read == '\n')) {
+        in.lines_end.store(delivered, std::memory_order_relaxed);
+        in.lines_end_cr.store(read == '\r', std::memory_order_relaxed);
+    }
+    return byte;
+}
+
+/// `count` more bytes of the input were read by blocks, for a caller that takes the lines itself
+/// (the answer lines) and says which it has not answered yet.
+inline void input_read_by_blocks(InputBlock& in, std::size_t count) {
+    in.read = true;
+    in.delivered.store(in.delivered.load(std::memory_order_relaxed) + static_cast<std::int64_t>(count),
+                       std::memory_order_relaxed);
+}
+
+/// Of the bytes read by blocks, the last `count` are not answered yet: the whole lines taken end
+/// before them.
+inline void input_unanswered(InputBlock& in, std::size_t count) {
+    in.lines_end.store(in.delivered.load(std::memory_order_relaxed) - static_cast<std::int64_t>(count),
+                       std::memory_order_relaxed);
+    in.lines_end_cr.store(false, std::memory_order_relaxed);
+}
+
+/// Where the next reader of the input is to start: just after the bytes delivered or, with
+/// `whole_lines` (an end from outside, which may fall inside a line: a signal, a reader gone, a
+/// failed read or write), just after the last whole line taken, so that a line the run had not
+/// finished is left whole to the next reader rather than cut. The line feed of a last carriage
+/// return is counted in, so that the next reader starts on the next line. -1 when the offset is
+/// left alone: the input cannot seek or was never read. `byte_at` reads the byte of the input at an
+/// offset, -1 when there is none; it is called only when the block does not hold the byte after a
+/// last carriage return.
+std::int64_t input_offset_to_put_back(const InputBlock& in, int (*byte_at)(std::int64_t offset), bool whole_lines);

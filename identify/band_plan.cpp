@@ -1,0 +1,72 @@
+#include "identify/band_plan.hpp"
+
+#include <bit>
+#include <cstdint>
+
+#include "console/numeric/picture_format.hpp"
+
+namespace {
+
+// A text through a picture that the value fits, with its blanks counted.
+PlanText picture_text(float value, std::string_view picture) noexcept {
+    const FieldText formatted = format_through_picture(value, locate_picture_field(picture).field);
+    PlanText text;
+    const std::size_t length = formatted.length < sizeof text.bytes ? formatted.length : sizeof text.bytes;
+    for (std::size_t i = 0; i < length; ++i) text.bytes[i] = formatted.bytes[i];
+    text.length = static_cast<std::uint8_t>(length);
+    while (text.blanks < text.length && text.bytes[text.blanks] == ' ') ++text.blanks;
+    return text;
+}
+
+PlanChannel channel_of(const IdentificationState& state) {
+    PlanChannel channel;
+    channel.transmit_frequency = state.transmit_frequency;
+    channel.receive_frequency = state.receive_frequency;
+    channel.global_number = state.global_number;
+    channel.cell_number = state.cell_number;
+    channel.channel_number = state.channel_number;
+    channel.cellular_band.length = state.cellular_band.length < 1 ? state.cellular_band.length : 1;
+    channel.cellular_band.bytes[0] = state.cellular_band.bytes[0];
+    channel.transmit_text = picture_text(state.transmit_frequency, frequency_picture);
+    channel.receive_text = picture_text(state.receive_frequency, frequency_picture);
+    channel.global_text = picture_text(state.global_number, global_number_picture);
+    channel.cell_text = picture_text(state.cell_number, table_picture);
+    channel.channel_text = picture_text(state.channel_number, table_picture);
+    return channel;
+}
+
+bool same_bits(float a, float b) noexcept {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+
+}  // namespace
+
+BandPlan make_band_plan() {
+    BandPlan plan;
+    IdentificationState state;
+    update_receive_frequency(state);
+    plan.channels[0] = channel_of(state);
+    for (std::size_t g = 1; g <= plan_channels; ++g) {
+        // The raster frequency of a global number identifies as that number.
+        state.transmit_frequency = raster_frequency(static_cast<float>(g));
+        identify_channel(state);
+        update_receive_frequency(state);
+        plan.channels[g] = channel_of(state);
+    }
+    return plan;
+}
+
+const BandPlan band_plan = make_band_plan();
+
+const PlanChannel* channel_held(const IdentificationState& state) noexcept {
+    const float g = state.global_number;
+    if (!(g >= 0.0F && g <= static_cast<float>(plan_channels))) return nullptr;
+    const PlanChannel& channel = band_plan.channels[static_cast<std::size_t>(g)];
+    const bool held = same_bits(state.global_number, channel.global_number) &&
+                      same_bits(state.transmit_frequency, channel.transmit_frequency) &&
+                      same_bits(state.receive_frequency, channel.receive_frequency) &&
+                      same_bits(state.cell_number, channel.cell_number) &&
+                      same_bits(state.channel_number, channel.channel_number) &&
+                      text_view(state.cellular_band) == screen_text(channel.cellular_band);
+    return held ? &channel : nullptr;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The band plan as data: every channel's values and texts, made once at start-up by the
+// identification and the pictures themselves. Every field shown for an identified entry is a
+// function of its global number alone, so the views copy a channel's texts from here instead of
+// formatting the same few hundred values again and again.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "identify/identification_state.hpp"
+
+/// A value's text through its picture, as the screen writes it: the blanks that line it up on its
+/// units first. The pictures of the record's values are at most seven characters wide, and every
+/// value the record holds fits its picture.
+struct PlanText {
+    std::uint8_t length = 0;  ///< characters, blanks included
+    std::uint8_t blanks = 0;  ///< leading blanks
+    char bytes[7] = {};
+};
+
+/// The text as the screen writes it.
+inline std::string_view screen_text(const PlanText& text) noexcept { return {text.bytes, text.length}; }
+/// The text without its leading blanks, as answer lines write it.
+inline std::string_view bare_text(const PlanText& text) noexcept {
+    return {text.bytes + text.blanks, static_cast<std::size_t>(text.length - text.blanks)};
+}
+
+/// One record the screen can show from the plan: the values a record holds for it once
+/// identified and its receive frequency derived, and their texts.
+struct PlanChannel {
+    float transmit_frequency = 0;
+    float receive_frequency = 0;
+    float global_number = 0;
+    float cell_number = 0;
+    float channel_number = 0;
+    PlanText cellular_band;  ///< "A" or "B", no blanks; empty for the fresh record
+    PlanText transmit_text;  ///< through "###.###"
+    PlanText receive_text;   ///< through "###.###"
+    PlanText global_text;    ///< through "###"
+    PlanText cell_text;      ///< through "##"
+    PlanText channel_text;   ///< through "##"
+};
+
+inline constexpr std::size_t plan_channels = 666;
+
+/// The plan: channels[g] for global number g, 1 to 666, and channels[0] for the fresh record,
+/// all zeros and no band, which every screen shows before the first entry and after a refusal.
+struct BandPlan {
+    PlanChannel channels[plan_channels + 1];
+};
+
+/// The plan of this run, made before main.
+extern const BandPlan band_plan;
+
+/// Makes the plan: each channel's raster frequency identified, its receive frequency derived and
+/// each value written through its picture.
+BandPlan make_band_plan();
+
+/// The entry of the plan that the record holds, bit for bit in every value shown: its identified
+/// channel, or the fresh entry for a record with no channel. Null for any other record.
+const PlanChannel* channel_held(const IdentificationState& state) noexcept;

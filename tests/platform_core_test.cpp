@@ -1,0 +1,216 @@
+// The pieces both platforms embed: the input block, the output block, the screen pacing and the
+// screen's size. No I/O: a test fills and drains them as a platform would.
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "console/platform/input_block.hpp"
+#include "console/platform/output_block.hpp"
+#include "console/platform/screen_pacing.hpp"
+
+namespace {
+
+// An input block holding `text` as read, starting at `start` in its file.
+std::unique_ptr<InputBlock> block_of(const std::string& text, std::int64_t start = 0) {
+    auto in = std::make_unique<InputBlock>();
+    in->start = start;
+    std::memcpy(in->bytes, text.data(), text.size());
+    input_block_filled(*in, text.size());
+    return in;
+}
+
+std::string take(InputBlock& in, std::size_t count) {
+    std::string out;
+    for (; count > 0 && !input_block_used_up(in); --count) out += static_cast<char>(input_take_byte(in));
+    return out;
+}
+
+// Each line end of redirected input ends the line as a carriage return; the line feed of a CR LF
+// pair comes as itself. The rule holds across the blocks of a read.
+TEST(InputBlock, EveryLineEndIsDeliveredAsTheEditorTakesIt) {
+    const struct {
+        const char* read;
+        const char* delivered;
+    } cases[] = {
+        {"1\n2\n", "1\r2\r"},
+        {"1\r\n2\r\n", "1\r\n2\r\n"},
+        {"\n\n", "\r\r"},
+        {"\r\r\n\n", "\r\r\n\r"},
+        {"a\rb", "a\rb"},
+    };
+    for (const auto& c : cases) {
+        auto in = block_of(c.read);
+        EXPECT_EQ(take(*in, 100), c.delivered) << c.read;
+        EXPECT_EQ(in->delivered, static_cast<std::int64_t>(std::strlen(c.read)));
+    }
+    auto in = block_of("1\r");
+    take(*in, 2);
+    input_block_filled(*in, 0);
+    std::memcpy(in->bytes, "\n2", 2);
+    input_block_filled(*in, 2);
+    EXPECT_EQ(take(*in, 2), "\n2");
+}
+
+int bytes_asked = 0;
+int line_feed_at(std::int64_t) {
+    ++bytes_asked;
+    return '\n';
+}
+int end_at(std::int64_t) {
+    ++bytes_asked;
+    return -1;
+}
+
+// The next reader starts after what was delivered, and on the next line when the last byte was the
+// CR of a CR LF: the line feed is looked for in the block first, in the file only past it.
+TEST(InputBlock, TheNextReaderStartsOnTheNextLine) {
+    const struct {
+        const char* read;
+        std::size_t taken;
+        int (*byte_at)(std::int64_t);
+        std::int64_t offset;  // from a start of 100
+        int asked;
+    } cases[] = {
+        {"1\n2\n", 2, line_feed_at, 102, 0},      // a line feed alone is delivered with its line
+        {"1\r\n2\r\n", 2, end_at, 103, 0},        // the block holds the LF after the CR
+        {"1\r2\r", 2, line_feed_at, 102, 0},      // a CR followed by no LF
+        {"1\r", 2, line_feed_at, 103, 1},         // the block ends at the CR: the file is asked
+        {"1\r", 2, end_at, 102, 1},               // and the file ends there
+        {"12", 1, line_feed_at, 101, 0},
+    };
+    for (const auto& c : cases) {
+        auto in = block_of(c.read, 100);
+        take(*in, c.taken);
+        bytes_asked = 0;
+        EXPECT_EQ(input_offset_to_put_back(*in, c.byte_at, false), c.offset) << c.read;
+        EXPECT_EQ(bytes_asked, c.asked) << c.read;
+    }
+    // An input that cannot seek, or that was never read, is left alone.
+    auto pipe = block_of("1\n", -1);
+    take(*pipe, 2);
+    EXPECT_EQ(input_offset_to_put_back(*pipe, line_feed_at, false), -1);
+    auto unread = std::make_unique<InputBlock>();
+    unread->start = 100;
+    EXPECT_EQ(input_offset_to_put_back(*unread, line_feed_at, false), -1);
+}
+
+// At an end from outside, the next reader starts just after the last whole line taken: a line
+// the end fell in is left whole, and a CR LF is one line end, even across the file.
+TEST(InputBlock, AnEndFromOutsideLeavesTheLineItFellInWhole) {
+    const struct {
+        const char* read;
+        std::size_t taken;
+        int (*byte_at)(std::int64_t);
+        std::int64_t offset;  // from a start of 100
+    } cases[] = {
+        {"12\r\n34\r\n", 6, end_at, 104},   // inside the second line
+        {"12\r\n34\r\n", 4, end_at, 104},   // just after the first
+        {"12\r34", 4, line_feed_at, 103},   // a CR followed by another byte ends its line alone
+        {"12\r", 3, line_feed_at, 104},     // the LF after the CR is in the file, past the block
+        {"12\n3", 5, end_at, 103},
+        {"\n\n5", 3, end_at, 102},
+        {"1234", 3, end_at, 100},            // no whole line yet
+    };
+    for (const auto& c : cases) {
+        auto in = block_of(c.read, 100);
+        take(*in, c.taken);
+        EXPECT_EQ(input_offset_to_put_back(*in, c.byte_at, true), c.offset) << c.read << " " << c.taken;
+    }
+    // Read by blocks, the caller's count of bytes not yet answered sets the line.
+    auto lines = std::make_unique<InputBlock>();
+    lines->start = 100;
+    input_read_by_blocks(*lines, 10);
+    input_unanswered(*lines, 4);
+    input_read_by_blocks(*lines, 10);
+    EXPECT_EQ(input_offset_to_put_back(*lines, line_feed_at, true), 106);
+}
+
+// A buffer of the block, as a platform keeps platform_output, and a flush that takes what is owed.
+auto block = std::make_unique<OutputBlock>();
+OutputBuffer buffer{block->bytes, output_block_capacity, 0};
+std::string flushed;
+std::size_t flushes = 0;
+std::string beyond_at_flushes;  // what was owed past the block at each flush, as an end would see it
+void flush_all() {
+    ++flushes;
+    beyond_at_flushes += std::to_string(block->beyond.count) + " ";
+    for (OwedOutput owed = output_owed(*block, buffer); owed.count > 0; owed = output_owed(*block, buffer)) {
+        // In two writes, as a pipe with little room takes it.
+        const std::size_t part = owed.count > 1 ? owed.count / 2 : 1;
+        flushed.append(owed.bytes, part);
+        output_wrote(*block, part);
+    }
+    output_emptied(*block, buffer);
+}
+
+// What a flush has written is not owed again, and bytes past the buffer go through it in pieces,
+// in order, the last one left waiting.
+TEST(OutputBlock, EveryByteLeavesOnceAndInOrder) {
+    flushed.clear();
+    std::memcpy(block->bytes, "early", 5);
+    buffer.length = 5;
+    output_wrote(*block, 2);
+    const OwedOutput owed = output_owed(*block, buffer);
+    EXPECT_EQ(std::string(owed.bytes, owed.count), "rly");
+    flushed = "ea";
+
+    std::string big(output_block_capacity * 2 + 7, ' ');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 23);
+    flushes = 0;
+    beyond_at_flushes.clear();
+    output_through_block(*block, buffer, big.data(), big.size(), flush_all);
+    EXPECT_EQ(flushes, 3U);
+    EXPECT_EQ(beyond_at_flushes, std::to_string(big.size()) + " " + std::to_string(big.size() - output_block_capacity) +
+                                     " 7 ");
+    EXPECT_EQ(block->beyond.count, 0U);
+    EXPECT_EQ(buffer.length, 7U);
+    flush_all();
+    EXPECT_EQ(flushed, "early" + big);
+    EXPECT_EQ(output_owed(*block, buffer).count, 0U);
+}
+
+// The clock is read every 16th touch, an update is due 30 ms after the last, and the bells of one
+// update are a few at most.
+TEST(ScreenPacing, UpdatesComeAtAPaceAndOweTheLastScreen) {
+    ScreenPacing pacing;
+    EXPECT_FALSE(pacing_owes_last_screen(pacing));
+    int clock_reads = 0;
+    for (int i = 0; i < 48; ++i) clock_reads += pacing_touch(pacing) ? 1 : 0;
+    EXPECT_EQ(clock_reads, 3);
+    EXPECT_TRUE(pacing_owes_last_screen(pacing));
+
+    pacing_shown(pacing, 1'000'000'000);
+    EXPECT_FALSE(pacing.touched);
+    EXPECT_TRUE(pacing_owes_last_screen(pacing));
+    EXPECT_FALSE(pacing_due(pacing, 1'029'999'999));
+    EXPECT_TRUE(pacing_due(pacing, 1'030'000'000));
+
+    for (const auto& [rung, sounded] : {std::pair{0U, 0U}, {1U, 1U}, {4U, 4U}, {9U, 4U}}) {
+        pacing.bells = rung;
+        EXPECT_EQ(pacing_take_bells(pacing), sounded);
+        EXPECT_EQ(pacing_take_bells(pacing), 0U);
+    }
+}
+
+// 80 columns, or 40 on anything narrower; the most rows of 50, 43 and 25 that fit, and 25 on a
+// terminal lower than that.
+TEST(ScreenSize, TheFactsFollowTheSize) {
+    const struct {
+        std::uint16_t rows, columns;
+        std::uint8_t height, width;
+    } cases[] = {
+        {25, 80, 25, 80}, {24, 79, 25, 40}, {1, 1, 25, 40},    {42, 200, 25, 80},
+        {43, 80, 43, 80}, {49, 40, 43, 40}, {50, 80, 50, 80}, {300, 300, 50, 80},
+    };
+    for (const auto& c : cases) {
+        PlatformFacts facts;
+        facts_for_size(facts, c.rows, c.columns);
+        EXPECT_EQ(facts.screen_height, c.height) << c.rows << "x" << c.columns;
+        EXPECT_EQ(facts.screen_width, c.width) << c.rows << "x" << c.columns;
+    }
+}
+
+}  // namespace
