@@ -12,12 +12,14 @@ fail() {
 
 # The commands named must be found; /usr/bin/time is named by its path, the GNU program.
 need() {
-    local tool
+    local tool part
     for tool in "$@"; do
+        part=bench
+        [ "$tool" = wine ] && part=windows-tests
         if [ "$tool" = /usr/bin/time ]; then
             [ -x /usr/bin/time ] || fail "/usr/bin/time: not found (scripts/prerequisites bench installs it)"
         else
-            command -v "$tool" > /dev/null || fail "$tool: not found (scripts/prerequisites bench installs it)"
+            command -v "$tool" > /dev/null || fail "$tool: not found (scripts/prerequisites $part installs it)"
         fi
     done
 }

@@ -101,10 +101,11 @@ void BM_FirstPaint(benchmark::State& state) {
 BENCHMARK(BM_FirstPaint)->Arg(25)->Arg(12);
 
 // The console sends redirected output one byte at a time; the platform's buffer makes that cheap.
-// Standard output goes to /dev/null meanwhile, so the report is not mixed with it.
+// Standard output goes to /dev/null meanwhile, so the report is not mixed with it; standard input
+// reads from it too, for the wait below.
 void BM_RedirectedOutputOneScreen(benchmark::State& state) {
     const int saved = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
+    const int null = open("/dev/null", O_RDWR);
     dup2(null, STDOUT_FILENO);
     std::size_t bytes = 0;
     for (auto _ : state) {

@@ -22,9 +22,11 @@ cases=(
 )
 for case in "${cases[@]}"; do
     IFS='|' read -r bytes lines delivered rest <<<"$case"
+    # shellcheck disable=SC2059 # the cases are written as printf formats
     printf "$bytes" >"$work/in"
     { "$driver" input "$lines" >"$work/out"; cat >"$work/rest"; } <"$work/in"
     [ "$(cat "$work/out")" = "$delivered" ] || fail "'$bytes' delivered '$(cat "$work/out")', not '$delivered'"
+    # shellcheck disable=SC2059 # as above
     printf "$rest" >"$work/want"
     cmp -s "$work/rest" "$work/want" || fail "'$bytes' left '$(od -c "$work/rest" | head -2)' for the next reader"
 done

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "console/platform/cp437.hpp"
+#include "console/platform/screen_view.hpp"
 
 namespace {
 

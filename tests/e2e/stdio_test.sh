@@ -79,7 +79,7 @@ case_signal_during_slow_write() {
         wait "$reader"
         size=$(wc -c <"$work/out")
         expect_status "slow pipe, try $try" "$status" 143
-        [ "$size" -gt 65536 ] && [ "$size" -lt "$(wc -c <"$work/ref20000")" ] ||
+        { [ "$size" -gt 65536 ] && [ "$size" -lt "$(wc -c <"$work/ref20000")" ]; } ||
             fail "slow pipe, try $try: the signal did not come in the middle ($size bytes)"
         cmp -s -n "$size" "$work/out" "$work/ref20000" || fail "slow pipe, try $try: output is not the run's output"
         expect_entries_from_one "slow pipe, try $try" "$work/out"
@@ -88,6 +88,7 @@ case_signal_during_slow_write() {
 
 # 2. A reader that closes its end: the run ends at once, with status 0.
 case_closed_output_pipe() {
+    # shellcheck disable=SC2016 # expanded by the shell it starts
     timeout 10 bash -c 'yes 870.03 | "$1" | head -c 100 >"$2/out"; echo "${PIPESTATUS[1]}" >"$2/status"' _ "$bin" "$work"
     local ran=$?
     [ "$ran" = 124 ] && fail "closed output pipe: the run did not end"

@@ -20,7 +20,7 @@ at_terminal() {  # command
 }
 
 # The terminal's local modes while the run holds it, from outside.
-modes_now() { stty -a -F "$(pane_tty)" | tr ' ;' '\n\n'; }
+modes_now() { stty -a -F "$(pane_tty)" | tr ' ;' '\n'; }
 expect_mode() {  # name, mode as stty names it (isig, -isig, ...)
     modes_now | grep -qx -- "$2" || fail "$1: the terminal's mode is not $2 while the run holds it"
 }
@@ -32,18 +32,18 @@ fresh=("Non-Wireline Cellular Telephone" "Network Identification Utility" "Empty
 # Both redirected: the terminal is not touched; the text on it before the run is still there.
 at_terminal "echo first line before; echo second line before; printf '870.04\n885\n\n' | \"$bin\" > \"$work/out\""
 expect_end "both redirected" 0
-[ "$(row 1)" = "first line before" ] && [ "$(row 2)" = "second line before" ] ||
+{ [ "$(row 1)" = "first line before" ] && [ "$(row 2)" = "second line before" ]; } ||
     fail "both redirected: the text before the run is gone: '$(row 1)' '$(row 2)'"
 [ -z "$(screen | sed -n '3,$p' | tr -d ' \n')" ] || fail "both redirected: something was written to the terminal"
 grep -q "Cellular Band: B" "$work/out" || fail "both redirected: the output lacks the entries' results"
 
 # Both redirected, ended from the keyboard: Ctrl+C with 130, Ctrl+\ with 131.
 for key in "C-c 130" 'C-\ 131'; do
-    set -- $key
+    read -r key_name key_status <<<"$key"
     at_terminal "yes 885 | \"$bin\" > /dev/null"
     sleep 0.5
-    tm send-keys -t 0 "$1"
-    expect_end "both redirected, $1" "$2"
+    tm send-keys -t 0 "$key_name"
+    expect_end "both redirected, $key_name" "$key_status"
 done
 
 # Both redirected, stopped by Ctrl+Z like any job (job control gives the run its own process

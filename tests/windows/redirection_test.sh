@@ -27,7 +27,7 @@ for target in full closed; do
     fi
     status=$?
     [ $status -eq 1 ] || fail "$target output: status $status"
-    [ "$(wc -l < "$work/err")" -eq 1 ] && grep -q '^tolvenar: standard output: .' "$work/err" ||
+    { [ "$(wc -l < "$work/err")" -eq 1 ] && grep -q '^tolvenar: standard output: .' "$work/err"; } ||
         fail "$target output: standard error was '$(cat "$work/err")'"
 done
 
@@ -49,11 +49,13 @@ awk 'BEGIN { for (i = 0; i < 12000; i++) printf "%.3f\n", 870.03 + (i % 666) * 0
 "$posix" < "$work/long" > "$work/expected"
 run < "$work/long" > "$work/out"
 cmp -s "$work/out" "$work/expected" || fail "long input from a file: output differs"
+# shellcheck disable=SC2002 # the input is a pipe here, not the file
 cat "$work/long" | run > "$work/out"
 cmp -s "$work/out" "$work/expected" || fail "long input from a pipe: output differs"
 
 # The answer lines: standard output, standard error and status as the POSIX program's.
 printf '880.02\r\n\nabc\n870.03%%\n' > "$work/lines"
+# shellcheck disable=SC2086 # each case is split into its arguments
 for args in "870.04 890 abc 1E39" "--plan" "--help" "--version" "--x" "-- -870" "-"; do
     run $args < "$work/lines" > "$work/out" 2> "$work/err"
     status=$?

@@ -50,6 +50,7 @@ wait_for_row 14 "Invalid Data. Press <ENTER>" || fail "invalid entry: no refusal
 [ "$(row 13)" = "Transmit Frequency: abc" ] || fail "invalid entry: row 13 is '$(row 13)'"
 tm send-keys -t 0 "x" Enter
 # The fresh screen is back when the band's row has lost the letter of the entry before.
+# shellcheck disable=SC2016 # expanded by eval, at each poll
 poll 300 eval '[ "$(row 6 | sed "s/ *\$//")" = "     Cellular Band:" ]' || fail "after the wait: no fresh screen"
 expect_screen "after the wait" "${fresh[@]}" "Transmit Frequency:"
 
@@ -61,6 +62,7 @@ wait_for_row 6 "     Cellular Band: A" || fail "editing: no result"
 tm send-keys -t 0 "123"
 wait_for_row 13 "Transmit Frequency: 123" || fail "Esc: 123 not shown"
 tm send-keys -t 0 Escape
+# shellcheck disable=SC2016 # as above
 wait_for eval '[ "$(row 13 | sed "s/ *\$//")" = "Transmit Frequency:" ]' 
 [ "$(row 13 | sed 's/ *$//')" = "Transmit Frequency:" ] || fail "Esc: row 13 is '$(row 13)'"
 

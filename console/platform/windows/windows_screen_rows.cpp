@@ -1,9 +1,9 @@
-#include "console/platform/console_screen.hpp"
+#include "console/platform/windows/windows_screen_rows.hpp"
 
 #include <algorithm>
 #include <iterator>
 
-#include "console/platform/terminal_renderer.hpp"
+#include "console/platform/screen_view.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "console/platform/console_keys.hpp"
+#include "console/platform/windows/windows_key_records.hpp"
 
 #include <ostream>
 

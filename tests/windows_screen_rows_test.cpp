@@ -1,4 +1,4 @@
-#include "console/platform/console_screen.hpp"
+#include "console/platform/windows/windows_screen_rows.hpp"
 
 #include <string>
 #include <vector>

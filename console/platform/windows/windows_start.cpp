@@ -1,0 +1,134 @@
+// The start of a run on the Windows console, the control handler, and the ends.
+
+#include <cstdlib>
+
+#include "console/platform/windows/windows_platform.hpp"
+
+namespace windows {
+
+namespace {
+
+// The status of a process that the console's close, logoff or shutdown ended, as Windows gives
+// it to a process that its console's control events end.
+constexpr UINT ended_by_console_status = 0xC000013A;
+
+bool is_console(HANDLE handle, DWORD& mode) {
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+void end_run() {
+    if (!platform.started || platform.ended) return;
+    platform.ended = true;
+    if (have_screen() && pacing_owes_last_screen(platform.pacing)) present(true);
+    give_back_console();
+    flush_output();
+    put_back_input_offset(false);
+}
+
+BOOL WINAPI on_control_event(DWORD event) {
+    // Ctrl+C comes as a key while the keyboard is read, but a console in a Unix terminal (wine's)
+    // may send it as this event still: it is the break key then too.
+    if (event == CTRL_BREAK_EVENT || event == CTRL_C_EVENT) {
+        if (!platform.input_redirected) {
+            // The break key, read in turn by the one who waits for keys.
+            platform.break_pending = true;
+            SetEvent(platform.break_event);
+            return TRUE;
+        }
+    }
+    // The console closes, the user logs off, the system shuts down, or a break comes while the
+    // keys are not read: the run ends as a hangup ends it elsewhere. The main thread is stopped
+    // outside any write first, so that nothing is written twice.
+    EnterCriticalSection(&platform.console_lock);
+    SuspendThread(platform.main_thread);
+    // The main thread may have been stopped in the middle of its own end: the last screen is its
+    // to draw once, but what is owed is written and the console given back either way, which
+    // does nothing twice. A failed write here only ends the writing.
+    if (!platform.ended) {
+        platform.ended = true;
+        if (have_screen() && pacing_owes_last_screen(platform.pacing)) present_locked(true);
+    }
+    give_back_console();
+    write_owed_output();
+    put_back_input_offset(true);
+    // Not ExitProcess: its clean-up would wait for locks the stopped thread may hold.
+    TerminateProcess(GetCurrentProcess(), ended_by_console_status);
+    return TRUE;
+}
+
+}  // namespace
+
+}  // namespace windows
+
+using namespace windows;
+
+PlatformFacts platform_start() {
+    platform_prepare_standard_streams();
+    PlatformFacts facts;
+    InitializeCriticalSection(&platform.console_lock);
+    platform.break_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &platform.main_thread,
+                    THREAD_SUSPEND_RESUME, FALSE, 0);
+
+    DWORD mode = 0;
+    facts.input_redirected = !is_console(platform.input, mode);
+    if (!facts.input_redirected) {
+        platform.keyboard = platform.input;
+        platform.found_input_mode = mode;
+    }
+    facts.output_redirected = !is_console(platform.output, mode);
+    if (!facts.output_redirected) {
+        platform.screen = platform.output;
+        platform.found_output_mode = mode;
+    } else {
+        // The console's screen, where there is one, shows the grid while output goes elsewhere.
+        HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+        if (is_console(screen, mode)) {
+            platform.screen = screen;
+            platform.found_output_mode = mode;
+        } else if (screen != INVALID_HANDLE_VALUE) {
+            CloseHandle(screen);
+        }
+    }
+
+    std::uint16_t rows = 25;
+    std::uint16_t columns = 80;
+    SMALL_RECT window;
+    if (have_screen() && console_window(window)) {
+        rows = static_cast<std::uint16_t>(window.Bottom - window.Top + 1);
+        columns = static_cast<std::uint16_t>(window.Right - window.Left + 1);
+    }
+    facts_for_size(facts, rows, columns);
+
+    if (have_keyboard()) {
+        // Window events only wake the wait for a key, so that a resized window is drawn again.
+        const DWORD raw =
+            (platform.found_input_mode & ENABLE_QUICK_EDIT_MODE) | ENABLE_EXTENDED_FLAGS | ENABLE_WINDOW_INPUT;
+        platform.input_mode_taken = SetConsoleMode(platform.keyboard, raw) != 0;
+    }
+    if (have_screen()) {
+        platform.output_mode_taken =
+            SetConsoleMode(platform.screen, platform.found_output_mode | ENABLE_PROCESSED_OUTPUT) != 0;
+        if (!GetConsoleCursorInfo(platform.screen, &platform.found_cursor)) {
+            platform.found_cursor = CONSOLE_CURSOR_INFO{25, TRUE};
+        }
+    }
+    platform.input_redirected = facts.input_redirected;
+    SetConsoleCtrlHandler(on_control_event, TRUE);
+    platform.pacing.since = now();
+    platform.started = true;
+    std::atexit(end_run);
+    return facts;
+}
+
+void platform_pause_milliseconds(unsigned milliseconds) {
+    flush_output();
+    present(false);
+    Sleep(milliseconds);
+}
+
+void platform_exit(int status) {
+    end_run();
+    std::exit(status);
+}

@@ -1,0 +1,197 @@
+// Standard output and input on Windows: the output block written out, the input block read,
+// the blocks the answer lines read and write, and the end of a run whose output or input fails.
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "console/platform/windows/windows_platform.hpp"
+
+namespace windows {
+
+namespace {
+
+// Writes a text to standard error, as a last word before the process ends.
+void write_error(const char* text) {
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(error, text, static_cast<DWORD>(std::strlen(text)), &written, nullptr);
+}
+
+// The system's text for an error, without its closing period and line end.
+void error_text(DWORD error, char* into, DWORD size) {
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                                  MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), into, size, nullptr);
+    while (length > 0 && (into[length - 1] == '\r' || into[length - 1] == '\n' || into[length - 1] == ' ' ||
+                          into[length - 1] == '.')) {
+        --length;
+    }
+    if (length == 0) {
+        std::strcpy(into, "error ");
+        char digits[12];
+        int n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + error % 10);
+            error /= 10;
+        } while (error != 0);
+        std::size_t at = std::strlen(into);
+        while (n > 0) into[at++] = digits[--n];
+        into[at] = 0;
+        return;
+    }
+    into[length] = 0;
+}
+
+// The byte of standard input at an offset, or -1.
+int input_byte_at(std::int64_t offset) {
+    LARGE_INTEGER at;
+    at.QuadPart = offset;
+    unsigned char byte = 0;
+    DWORD got = 0;
+    if (SetFilePointerEx(platform.input, at, nullptr, FILE_BEGIN) &&
+        ReadFile(platform.input, &byte, 1, &got, nullptr) && got == 1) {
+        return byte;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void put_back_input_offset(bool whole_lines) {
+    LARGE_INTEGER at;
+    at.QuadPart = input_offset_to_put_back(platform.in, input_byte_at, whole_lines);
+    if (at.QuadPart >= 0) SetFilePointerEx(platform.input, at, nullptr, FILE_BEGIN);
+}
+
+namespace {
+
+// Ends the process at once, after a failed write or read, or a closed output pipe: the console
+// is given back and the input's offset put back; what standard output still owes is dropped.
+[[noreturn]] void end_at_once(UINT status, const char* what, DWORD error) {
+    platform.ended = true;
+    give_back_console();
+    put_back_input_offset(true);
+    if (what != nullptr) {
+        char why[256];
+        error_text(error, why, sizeof why);
+        write_error("tolvenar: ");
+        write_error(what);
+        write_error(": ");
+        write_error(why);
+        write_error("\n");
+    }
+    ExitProcess(status);
+}
+
+// A reader that has gone: the pipe is closed, or being closed. Wine reports a Unix pipe with no
+// reader as one not connected.
+bool reader_gone(DWORD error) {
+    return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
+}
+
+[[noreturn]] void end_on_output_error(DWORD error) {
+    // The reader chose to stop: nothing is lost that anyone would read.
+    if (reader_gone(error)) end_at_once(0, nullptr, 0);
+    end_at_once(1, "standard output", error);
+}
+
+void flush_output_locked() {
+    const DWORD error = write_owed_output();
+    if (error != 0) end_on_output_error(error);
+}
+
+// Writes bytes straight to standard output, past the buffer.
+void write_output_through(const char* bytes, std::size_t count) {
+    while (count > 0) {
+        DWORD written = 0;
+        if (!WriteFile(platform.output, bytes, static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30)),
+                       &written, nullptr)) {
+            end_on_output_error(GetLastError());
+        }
+        bytes += written;
+        count -= written;
+    }
+}
+
+// Reads standard input into `into` and returns the count: 0 at its end, or where it is closed.
+// A read that fails ends the run.
+std::size_t read_input_some(void* into, std::size_t capacity) {
+    if (platform.input == nullptr || platform.input == INVALID_HANDLE_VALUE) return 0;
+    DWORD got = 0;
+    if (!ReadFile(platform.input, into, static_cast<DWORD>(std::min<std::size_t>(capacity, 1u << 30)), &got,
+                  nullptr)) {
+        const DWORD error = GetLastError();
+        // A pipe whose writer has gone has ended.
+        if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
+        end_at_once(1, "standard input", error);
+    }
+    return got;
+}
+
+}  // namespace
+
+// The block follows what is written, so that the control handler writes only what is still owed.
+DWORD write_owed_output() {
+    for (OwedOutput owed = output_owed(platform.out, platform_output); owed.count > 0;
+         owed = output_owed(platform.out, platform_output)) {
+        DWORD written = 0;
+        if (!WriteFile(platform.output, owed.bytes, static_cast<DWORD>(owed.count), &written, nullptr)) {
+            return GetLastError();
+        }
+        output_wrote(platform.out, written);
+    }
+    output_emptied(platform.out, platform_output);
+    return 0;
+}
+
+void flush_output() {
+    EnterCriticalSection(&platform.console_lock);
+    flush_output_locked();
+    LeaveCriticalSection(&platform.console_lock);
+}
+
+}  // namespace windows
+
+using namespace windows;
+
+OutputBuffer platform_output{platform.out.bytes, output_block_capacity, 0};
+
+// The C library's standard descriptors carry bytes as they are, as on POSIX, for what the program
+// writes through them (a usage error's report): no CR is put before each LF.
+void platform_prepare_standard_streams() {
+    for (const int descriptor : {0, 1, 2}) _setmode(descriptor, _O_BINARY);
+    platform.input = GetStdHandle(STD_INPUT_HANDLE);
+    platform.output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (GetFileType(platform.input) == FILE_TYPE_DISK) {
+        LARGE_INTEGER at;
+        if (SetFilePointerEx(platform.input, LARGE_INTEGER{}, &at, FILE_CURRENT)) platform.in.start = at.QuadPart;
+    }
+}
+
+std::size_t platform_read_input_block(char* into, std::size_t capacity) {
+    const std::size_t got = read_input_some(into, capacity);
+    input_read_by_blocks(platform.in, got);
+    return got;
+}
+
+void platform_input_unanswered(std::size_t count) { input_unanswered(platform.in, count); }
+
+void platform_write_output_block(const char* bytes, std::size_t count) { write_output_through(bytes, count); }
+
+void platform_write_output_past_buffer(const char* bytes, std::size_t count) {
+    output_through_block(platform.out, platform_output, bytes, count, flush_output);
+}
+
+int platform_read_input_byte() {
+    if (input_block_used_up(platform.in)) {
+        // Whoever feeds this input may wait for what was written before it.
+        flush_output();
+        const std::size_t got = read_input_some(platform.in.bytes, sizeof platform.in.bytes);
+        input_block_filled(platform.in, got);
+        if (got == 0) return -1;
+    }
+    return input_take_byte(platform.in);
+}
