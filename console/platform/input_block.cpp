@@ -1,5 +1,7 @@
 #include "console/platform/input_block.hpp"
 
+namespace tolvenar {
+
 std::int64_t input_offset_to_put_back(const InputBlock& in, int (*byte_at)(std::int64_t offset), bool whole_lines) {
     if (in.start < 0 || !in.read) return -1;
     const std::int64_t delivered = in.delivered.load(std::memory_order_relaxed);
@@ -13,3 +15,5 @@ std::int64_t input_offset_to_put_back(const InputBlock& in, int (*byte_at)(std::
     const int next = in.position < in.length ? in.bytes[in.position] : byte_at(taken_end);
     return next == '\n' ? taken_end + 1 : taken_end;
 }
+
+}  // namespace tolvenar

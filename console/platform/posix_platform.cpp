@@ -45,6 +45,8 @@
 #include "console/platform/screen_pacing.hpp"
 #include "console/platform/terminal_renderer.hpp"
 
+namespace tolvenar {
+
 // Ending signals (every signal whose default action ends the process and that comes from outside:
 // TERM, HUP, INT, QUIT, USR1, USR2, an ALRM sent by kill, VTALRM, PROF, XCPU, IO, PWR and the
 // real-time ones) only note themselves and wake the wait; the main flow ends the run at its next
@@ -850,3 +852,5 @@ void platform_exit(int status) {
     end_run();
     std::exit(status);
 }
+
+}  // namespace tolvenar

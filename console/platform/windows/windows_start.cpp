@@ -4,6 +4,8 @@
 
 #include "console/platform/windows/windows_platform.hpp"
 
+namespace tolvenar {
+
 namespace windows {
 
 namespace {
@@ -132,3 +134,5 @@ void platform_exit(int status) {
     end_run();
     std::exit(status);
 }
+
+}  // namespace tolvenar
