@@ -1,5 +1,7 @@
 #include "app/command_line.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 Command usage_error(UsageProblem problem, std::string_view culprit) {
@@ -46,3 +48,5 @@ Command read_command_line(int argc, const char* const* argv) {
     if (!alone.empty() && others > 0) return usage_error(UsageProblem::not_alone, alone);
     return command;
 }
+
+}  // namespace tolvenar

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <string_view>
 
+namespace tolvenar {
+
 /// The forms of a run.
 enum class CommandForm {
     screen,          ///< no arguments: the identification screen
@@ -34,3 +36,5 @@ struct Command {
 /// Reads the arguments from left to right. --help and --version are taken where they first stand
 /// among the options; "--" ends the options, so that every argument after it is an entry.
 Command read_command_line(int argc, const char* const* argv);
+
+}  // namespace tolvenar

@@ -6,6 +6,7 @@
 #include "identify/entry_loop.hpp"
 
 int main(int argc, char** argv) {
+    using namespace tolvenar;
     const Command command = read_command_line(argc, argv);
     // Every form but the screen answers in lines and leaves the terminal alone.
     if (command.form != CommandForm::screen) return run_script(command, argc, argv);

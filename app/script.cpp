@@ -14,6 +14,8 @@
 #error "TOLVENAR_VERSION comes from the build"
 #endif
 
+namespace tolvenar {
+
 namespace {
 
 constexpr std::string_view usage_text =
@@ -248,3 +250,5 @@ int run_script(const Command& command, int argc, const char* const* argv) {
     flush(output);
     return status;
 }
+
+}  // namespace tolvenar

@@ -4,7 +4,11 @@
 
 #include "app/command_line.hpp"
 
+namespace tolvenar {
+
 /// Runs a form other than the screen and returns the exit status: 0 when every entry was
 /// identified, 1 when one was refused or failed or standard input or output failed, 2 for a
 /// usage error.
 int run_script(const Command& command, int argc, const char* const* argv);
+
+}  // namespace tolvenar

@@ -4,6 +4,8 @@
 
 #include "identify/band_plan.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 void make_the_band_plan(benchmark::State& state) {
@@ -15,3 +17,5 @@ void make_the_band_plan(benchmark::State& state) {
 BENCHMARK(make_the_band_plan)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+}  // namespace tolvenar

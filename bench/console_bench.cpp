@@ -8,6 +8,7 @@
 #include "console/console_state.hpp"
 #include "tests/support/fake_platform.hpp"
 
+namespace tolvenar {
 namespace {
 
 void write_number(ConsoleState& console, std::string_view digits) {
@@ -62,5 +63,6 @@ BENCHMARK(BM_IdentificationScreenToGrid);
 BENCHMARK(BM_IdentificationScreenToRedirectedOutput);
 
 }  // namespace
+}  // namespace tolvenar
 
 BENCHMARK_MAIN();

@@ -7,6 +7,8 @@
 #include "console/numeric/numeric_conversion.hpp"
 #include "console/numeric/picture_format.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 void convert_typical_entry(benchmark::State& state) {
@@ -58,3 +60,5 @@ void locate_and_format_frequency(benchmark::State& state) {
 BENCHMARK(locate_and_format_frequency);
 
 }  // namespace
+
+}  // namespace tolvenar

@@ -12,6 +12,7 @@
 #include "console/platform/platform.hpp"
 #include "console/platform/terminal_renderer.hpp"
 
+namespace tolvenar {
 namespace {
 
 // The lines of one identification screen: banner, blank, six labelled values, prompt.
@@ -129,5 +130,6 @@ void BM_RedirectedOutputOneScreen(benchmark::State& state) {
 BENCHMARK(BM_RedirectedOutputOneScreen);
 
 }  // namespace
+}  // namespace tolvenar
 
 BENCHMARK_MAIN();

@@ -9,6 +9,8 @@
 #include "console/console_state.hpp"
 #include "console/platform/platform.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 constexpr std::uint8_t byte_bell = 7;
@@ -531,3 +533,5 @@ void direct_console_output(ConsoleState& console, std::uint8_t byte) {
     show_cursor_position(console);
     platform_screen_touched();
 }
+
+}  // namespace tolvenar

@@ -8,6 +8,8 @@
 #include "console/numeric/picture_format.hpp"
 #include "console/platform/platform.hpp"
 
+namespace tolvenar {
+
 /// The picture that the next number is written through, as its parsed field: the field is all
 /// that a number's text depends on, and parsing it at once keeps it from later changes to the
 /// caller's text.
@@ -79,3 +81,5 @@ void draw_bottom_row(ConsoleState& console);
 /// stored as a cell and the cursor moves on, to the next row after the last column.
 /// It leaves `redirected_column` alone.
 void direct_console_output(ConsoleState& console, std::uint8_t byte);
+
+}  // namespace tolvenar

@@ -11,6 +11,8 @@
 #include "console/platform/platform.hpp"
 #include "console/program_end.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 constexpr std::string_view module_name = "TOLVENAR";
@@ -80,3 +82,4 @@ void check_system_version(ConsoleState& console, std::uint8_t major, std::uint8_
     if (major == required_major && minor < required_minor) refuse_start(console);
 }
 
+}  // namespace tolvenar

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace tolvenar {
+
 struct ConsoleState;
 
 /// The failures the system can raise; the value is the failure number of the report.
@@ -38,3 +40,5 @@ const char* failure_message(FailureNumber number);
 /// refuses the start (refuse_start) for 2.00 to 2.09; for a major version below 2 ends the
 /// program at once, writing nothing.
 void check_system_version(ConsoleState& console, std::uint8_t major, std::uint8_t minor);
+
+}  // namespace tolvenar

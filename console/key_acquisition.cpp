@@ -7,6 +7,8 @@
 #include "console/console_state.hpp"
 #include "console/platform/pc_keyboard.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 using Kind = KeyEvent::Kind;
@@ -136,3 +138,5 @@ KeyEvent next_key_event(const ConsoleState& console) {
     }
     return event;
 }
+
+}  // namespace tolvenar

@@ -6,6 +6,8 @@
 
 #include "console/platform/platform.hpp"
 
+namespace tolvenar {
+
 struct ConsoleState;
 
 /// A 101/102-key keyboard is present: F11, F12 and the grey keys exist, and a character code
@@ -40,3 +42,5 @@ bool take_key_event(const ConsoleState& console, KeyEvent& event);
 bool translate_key(PcKey key, bool enhanced, KeyEvent& event);
 /// The event of a byte of redirected input (-1: its end). Byte 254 is the character 254.
 KeyEvent translate_input_byte(int byte);
+
+}  // namespace tolvenar

@@ -5,6 +5,8 @@
 #include "console/key_acquisition.hpp"
 #include "console/platform/platform.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 // The editing codes the editor acts on (the codes of KeyEvent::Kind::editing_code).
@@ -357,3 +359,5 @@ void read_line(ConsoleState& console, std::string_view prompt, Text& target, std
     }
     store_line(editor, target, fixed_length);
 }
+
+}  // namespace tolvenar

@@ -6,6 +6,8 @@
 
 #include "console/text.hpp"
 
+namespace tolvenar {
+
 struct ConsoleState;
 
 /// The state of one call of read_line.
@@ -25,3 +27,5 @@ inline constexpr std::uint16_t max_line_length = 255;
 /// `fixed_length` when that is not 0). A line end follows ENTER unless bit 2 of `flags` is set.
 void read_line(ConsoleState& console, std::string_view prompt, Text& target, std::uint16_t fixed_length,
                std::uint16_t flags);
+
+}  // namespace tolvenar

@@ -2,6 +2,8 @@
 
 #include "console/numeric/numeric_conversion.hpp"
 
+namespace tolvenar {
+
 double numeric_value(ConsoleState& console, std::string_view text) {
     const NumericConversion result = convert_numeric_text(text);
     switch (result.failure) {
@@ -14,3 +16,5 @@ double numeric_value(ConsoleState& console, std::string_view text) {
     }
     return result.value;
 }
+
+}  // namespace tolvenar

@@ -5,6 +5,8 @@
 #include "console/console_state.hpp"
 #include "console/numeric/picture_format.hpp"
 
+namespace tolvenar {
+
 void set_picture(ConsoleState& console, std::string_view picture) {
     ActivePicture& active = console.picture;
     active.picture_mode = true;
@@ -25,3 +27,5 @@ void write_number_line(ConsoleState& console, float value) {
     end_line(console);
     active.picture_mode = false;
 }
+
+}  // namespace tolvenar

@@ -9,6 +9,8 @@
 #include "console/console_state.hpp"
 #include "console/platform/platform.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 // Long enough to show the prompt before the typed-ahead keys are dropped, short enough not to
@@ -38,3 +40,5 @@ void finish_run(ConsoleState& console, bool report_pending) {
 }
 
 void end_program(ConsoleState& console) { finish_run(console, false); }
+
+}  // namespace tolvenar

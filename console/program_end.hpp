@@ -1,4 +1,7 @@
 #pragma once
+
+namespace tolvenar {
+
 // The program's ends: the normal one, and the one every other end comes to.
 
 struct ConsoleState;
@@ -9,3 +12,5 @@ struct ConsoleState;
 /// at both ends, "Hit any key to return to system" and one key; then the terminal is brought up
 /// to date and given back, with exit status 0.
 [[noreturn]] void finish_run(ConsoleState& console, bool report_pending);
+
+}  // namespace tolvenar

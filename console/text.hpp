@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace tolvenar {
+
 /// A length-counted string of 8-bit characters, empty by default, at most 255 of them.
 /// Two texts are equal when they have the same length and the same bytes.
 struct Text {
@@ -24,3 +26,5 @@ inline void assign_text(Text& text, std::string_view from) noexcept {
 }
 
 inline bool operator==(const Text& a, const Text& b) noexcept { return text_view(a) == text_view(b); }
+
+}  // namespace tolvenar

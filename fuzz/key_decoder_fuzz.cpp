@@ -20,6 +20,8 @@
 #include "console/platform/key_decoder.hpp"
 #include "tests/support/fake_platform.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 void check(bool condition) {
@@ -361,3 +363,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(same_keys(run(decoder, data, size), run(fresh, data, size)));
     return 0;
 }
+
+}  // namespace tolvenar

@@ -18,6 +18,8 @@
 #include "console/line_input.hpp"
 #include "tests/support/fake_platform.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 void require(bool holds) {
@@ -332,3 +334,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(run.lines.empty());
     return 0;
 }
+
+}  // namespace tolvenar

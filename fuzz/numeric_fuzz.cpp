@@ -23,6 +23,8 @@
 #include "console/numeric/picture_format.hpp"
 #include "tests/support/big_unsigned.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 void require(bool condition) {
@@ -291,3 +293,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_decimal({data, size});
     return 0;
 }
+
+}  // namespace tolvenar

@@ -11,6 +11,8 @@
 #include "identify/answer_line.hpp"
 #include "identify/identification_state.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 // The fields are found once: the pictures never change.
@@ -99,3 +101,5 @@ std::size_t write_plan_line(IdentificationState& state, float global_number, cha
     std::memmove(out, out + 1, frequency_length);
     return frequency_length + write_identified_fields(state, out + frequency_length);
 }
+
+}  // namespace tolvenar

@@ -7,6 +7,8 @@
 
 #include "identify/identification_state.hpp"
 
+namespace tolvenar {
+
 /// The first line of a run of answer lines: the names of their fields.
 inline constexpr std::string_view answer_header =
     "frequency\tband\ttransmit\treceive\tglobal\tcell\tchannel\n";
@@ -44,3 +46,5 @@ std::size_t write_identified_fields(IdentificationState& state, char* out);
 /// frequency picture, without blanks, in place of an entry, then its fields as answer_entry writes
 /// them. `out` has room for max_plan_line characters.
 std::size_t write_plan_line(IdentificationState& state, float global_number, char* out);
+
+}  // namespace tolvenar

@@ -5,6 +5,8 @@
 
 #include "console/numeric/picture_format.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 // A text through a picture that the value fits, with its blanks counted.
@@ -70,3 +72,5 @@ const PlanChannel* channel_held(const IdentificationState& state) noexcept {
                       text_view(state.cellular_band) == screen_text(channel.cellular_band);
     return held ? &channel : nullptr;
 }
+
+}  // namespace tolvenar

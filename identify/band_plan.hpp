@@ -10,6 +10,8 @@
 
 #include "identify/identification_state.hpp"
 
+namespace tolvenar {
+
 /// A value's text through its picture, as the screen writes it: the blanks that line it up on its
 /// units first. The pictures of the record's values are at most seven characters wide, and every
 /// value the record holds fits its picture.
@@ -60,3 +62,5 @@ BandPlan make_band_plan();
 /// The entry of the plan that the record holds, bit for bit in every value shown: its identified
 /// channel, or the fresh entry for a record with no channel. Null for any other record.
 const PlanChannel* channel_held(const IdentificationState& state) noexcept;
+
+}  // namespace tolvenar

@@ -2,6 +2,8 @@
 
 #include "identify/identification_state.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 constexpr float band_a_start = 333.0F;
@@ -71,3 +73,5 @@ EntryVerdict take_entry_value(IdentificationState& state, double value) {
     }
     return identify_channel(state) ? EntryVerdict::identified : EntryVerdict::refused;
 }
+
+}  // namespace tolvenar

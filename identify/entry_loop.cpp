@@ -9,6 +9,8 @@
 #include "identify/identification_screen.hpp"
 #include "identify/identification_state.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 // The prompt is the label of the transmit frequency, so the entry stands where the result will.
@@ -47,3 +49,5 @@ void run_entry_loop(ConsoleState& console) {
         }
     }
 }
+
+}  // namespace tolvenar

@@ -7,6 +7,8 @@
 #include "identify/identification_screen.hpp"
 #include "identify/identification_state.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 // Banner line 3 is exactly 18 characters, like the other fixed texts it lines up with.
@@ -97,3 +99,5 @@ void draw_identification_screen(ConsoleState& console, IdentificationState& stat
         draw_through_pictures(console, state);
     }
 }
+
+}  // namespace tolvenar

@@ -7,6 +7,8 @@
 
 #include "console/text.hpp"
 
+namespace tolvenar {
+
 /// Every value the program keeps between two passes of the entry loop. Numbers are single
 /// precision, also the whole ones, because that is what they are stored as and shown from.
 struct IdentificationState {
@@ -58,3 +60,5 @@ float raster_frequency(float global_number);
 /// An entry's value as the entry loop takes it: stored as the transmit frequency, rounded to a
 /// single, tested against the limits as singles, and identified.
 EntryVerdict take_entry_value(IdentificationState& state, double value);
+
+}  // namespace tolvenar

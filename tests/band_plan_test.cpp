@@ -7,6 +7,8 @@
 
 #include "console/numeric/picture_format.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 std::string_view formatted(float value, std::string_view picture, FieldText& text) {
@@ -101,3 +103,5 @@ TEST(BandPlan, OtherRecordsHoldNoChannel) {
 }
 
 }  // namespace
+
+}  // namespace tolvenar

@@ -10,6 +10,8 @@
 #include "tests/support/fake_platform.hpp"
 #include "tests/support/screen_text.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 using namespace std::string_literals;
@@ -966,3 +968,5 @@ TEST(DirectConsoleOutput, GoesToRedirectedOutputUnchanged) {
 }
 
 }  // namespace
+
+}  // namespace tolvenar

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tolvenar {
+
 namespace {
 
 std::string utf8(std::uint8_t byte) {
@@ -42,3 +44,5 @@ TEST(Cp437, TypedCharactersFindTheirUpperBytes) {
 }
 
 }  // namespace
+
+}  // namespace tolvenar

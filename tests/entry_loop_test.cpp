@@ -12,6 +12,8 @@
 #include "identify/identification_state.hpp"
 #include "tests/support/fake_platform.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 PlatformFacts batch_facts() {
@@ -145,3 +147,5 @@ TEST(EntryLoop, TheEdgeEntriesAreTheValuesTheyStandFor) {
 }
 
 }  // namespace
+
+}  // namespace tolvenar

@@ -13,6 +13,8 @@
 #include "console/numeric/picture_format.hpp"
 #include "tests/support/big_unsigned.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 // An extended value v = q * 2^j against a positive rational a / b. Both sides are brought to
@@ -45,8 +47,7 @@ TEST(PowerOfTenTable, EveryEntryIsTheNearestValueOfTheFormat) {
                                         32, 40, 48, 56, 64, 128, 192, 256, 320};
     const BigUnsigned one(1);
     for (std::size_t row = 0; row < 19; ++row) {
-        const int n = power_of_ten_table_exponent(row);
-        ASSERT_EQ(n, expected_exponents[row]) << "row " << row;
+        const int n = expected_exponents[row];
         const BigUnsigned power = power_of(10, static_cast<unsigned>(n));
         const Extended up = power_of_ten_table.positive[row];
         const Extended down = power_of_ten_table.negative[row];
@@ -277,3 +278,5 @@ TEST(ExtendedFixed72, GivesTheFractionTimesTwoToThe72) {
 }
 
 }  // namespace
+
+}  // namespace tolvenar

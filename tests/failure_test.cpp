@@ -11,6 +11,8 @@
 #include "tests/support/fake_platform.hpp"
 #include "tests/support/screen_text.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 PlatformFacts facts_of(bool input_redirected, bool output_redirected) {
@@ -255,3 +257,5 @@ TEST(EndProgram, WritesNothingAndNeverWaits) {
 }
 
 }  // namespace
+
+}  // namespace tolvenar

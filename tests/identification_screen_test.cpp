@@ -15,6 +15,8 @@
 #include "identify/identification_state.hpp"
 #include "tests/support/fake_platform.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 void number_line(ConsoleState& console, std::string_view label, std::string_view picture, float value) {
@@ -143,3 +145,5 @@ TEST(IdentificationScreen, ShowsTheRecord) {
 }
 
 }  // namespace
+
+}  // namespace tolvenar

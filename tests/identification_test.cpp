@@ -7,6 +7,8 @@
 
 #include "identify/identification_state.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 struct Identified {
@@ -231,3 +233,5 @@ TEST(IdentifyChannel, SweepOverEveryAcceptedSingle) {
 }
 
 }  // namespace
+
+}  // namespace tolvenar

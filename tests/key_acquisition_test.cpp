@@ -14,6 +14,8 @@
 #include "console/platform/key_decoder.hpp"
 #include "tests/support/fake_platform.hpp"
 
+namespace tolvenar {
+
 static bool operator==(const KeyEvent& a, const KeyEvent& b) { return a.kind == b.kind && a.code == b.code; }
 
 static void PrintTo(const KeyEvent& event, std::ostream* out) {
@@ -313,3 +315,5 @@ TEST_F(NextKeyEvent, RedirectedInputIsReadByteByByte) {
 }
 
 }  // namespace
+
+}  // namespace tolvenar

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tolvenar {
+
 static bool operator==(const PcKey& a, const PcKey& b) {
     return a.char_code == b.char_code && a.scan_code == b.scan_code;
 }
@@ -416,3 +418,5 @@ TEST(KeyDecoder, QueueKeepsOrder) {
 }
 
 }  // namespace
+
+}  // namespace tolvenar

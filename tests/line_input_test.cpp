@@ -9,6 +9,8 @@
 #include "console/console_state.hpp"
 #include "tests/support/fake_platform.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 // Keys as the PC keyboard gives them (character code, scan code).
@@ -520,3 +522,5 @@ TEST_F(LineInput, WithBothRedirectedNothingReachesTheScreen) {
 }
 
 }  // namespace
+
+}  // namespace tolvenar

@@ -12,6 +12,8 @@
 
 #include "tests/support/big_unsigned.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 constexpr NumericFailure none = NumericFailure::none;
@@ -316,3 +318,5 @@ TEST(NumericConversion, ExactExpansionsOfFloatsGiveTheFloatBack) {
 }
 
 }  // namespace
+
+}  // namespace tolvenar

@@ -14,6 +14,8 @@
 
 #include "tests/support/big_unsigned.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 std::string written(float value, std::string_view picture) {
@@ -441,3 +443,5 @@ TEST(FormatThroughPicture, EveryWayToATextGivesTheTextOfTheDigits) {
 }
 
 }  // namespace
+
+}  // namespace tolvenar

@@ -7,6 +7,8 @@
 #include "console/console_state.hpp"
 #include "tests/support/fake_platform.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 void redirected_console(ConsoleState& console) {
@@ -66,3 +68,5 @@ TEST(WriteNumberLine, APictureChangedInPlaceIsFoundAgain) {
 }
 
 }  // namespace
+
+}  // namespace tolvenar

@@ -11,6 +11,8 @@
 #include "console/platform/output_block.hpp"
 #include "console/platform/screen_pacing.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 // An input block holding `text` as read, starting at `start` in its file.
@@ -177,3 +179,5 @@ TEST(ScreenSize, TheFactsFollowTheSize) {
 }
 
 }  // namespace
+
+}  // namespace tolvenar

@@ -23,6 +23,7 @@
 #include "console/platform/cp437.hpp"
 #include "console/platform/platform.hpp"
 
+namespace tolvenar {
 namespace {
 
 Cell cells[max_screen_height][max_screen_width];
@@ -169,8 +170,10 @@ int batch(int passes) {
 }
 
 }  // namespace
+}  // namespace tolvenar
 
 int main(int argc, char** argv) {
+    using namespace tolvenar;
     if (argc == 4 && std::strcmp(argv[1], "render") == 0) return render(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "input") == 0) return input(std::atoi(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "hold") == 0) return hold(std::atoi(argv[2]));

@@ -11,6 +11,8 @@
 #include "console/platform/cp437.hpp"
 #include "console/platform/screen_view.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 // A strict little terminal: it understands exactly the sequences the renderer may send and fails
@@ -550,3 +552,5 @@ TEST(TerminalRenderer, TheWorstUpdatesFitTheBuffer) {
 }
 
 }  // namespace
+
+}  // namespace tolvenar

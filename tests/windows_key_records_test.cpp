@@ -7,6 +7,8 @@
 #include "console/platform/key_decoder.hpp"
 #include "console/platform/pc_keyboard.hpp"
 
+namespace tolvenar {
+
 static bool operator==(const PcKey& a, const PcKey& b) {
     return a.char_code == b.char_code && a.scan_code == b.scan_code;
 }
@@ -137,3 +139,5 @@ TEST(ConsoleKeys, TypedAsciiIsTheTerminalsKey) {
 }
 
 }  // namespace
+
+}  // namespace tolvenar

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tolvenar {
+
 namespace {
 
 struct Grid {
@@ -65,3 +67,5 @@ TEST(ConsoleScreen, AWindowLowerThanTheGridWritesTheRowsItShows) {
 }
 
 }  // namespace
+
+}  // namespace tolvenar

@@ -2,6 +2,8 @@
 
 #include <bit>
 
+namespace tolvenar {
+
 namespace {
 
 using u128 = Wide;
@@ -169,13 +171,6 @@ const PowerOfTenTable power_of_ten_table = {
     }},
 };
 
-int power_of_ten_table_exponent(std::size_t row) noexcept {
-    const auto digit = static_cast<int>(row % 7) + 1;
-    if (row < 7) return digit;
-    if (row < 14) return digit * 8;
-    return digit * 64;
-}
-
 Extended scale_by_power_of_ten(Extended x, int n) noexcept {
     const std::array<Extended, 19>& factors =
         n < 0 ? power_of_ten_table.negative : power_of_ten_table.positive;
@@ -188,3 +183,5 @@ Extended scale_by_power_of_ten(Extended x, int n) noexcept {
     if (sixty_fours != 0) x = multiply(x, factors[14 + sixty_fours - 1]);
     return x;
 }
+
+}  // namespace tolvenar

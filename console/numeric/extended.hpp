@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+namespace tolvenar {
+
 /// A double-extended value: (-1)^negative * significand * 2^(exponent - 16383 - 63).
 /// Zero has exponent 0 and significand 0; every other value held is normal (top bit set).
 struct Extended {
@@ -46,9 +48,8 @@ struct PowerOfTenTable {
 
 extern const PowerOfTenTable power_of_ten_table;
 
-/// The decimal exponent of row i of either half of power_of_ten_table (1..7, 8..56, 64..320).
-int power_of_ten_table_exponent(std::size_t row) noexcept;
-
 /// x * 10^n for |n| <= 383: one multiplication per non-zero octal digit of |n|, units first, then
 /// eights, then sixty-fours, each rounded to 64 bits.
 Extended scale_by_power_of_ten(Extended x, int n) noexcept;
+
+}  // namespace tolvenar

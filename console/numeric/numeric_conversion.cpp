@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <iterator>
 
+namespace tolvenar {
+
 namespace {
 
 // Characters that may stand anywhere inside a decimal number without ending it.
@@ -254,3 +256,5 @@ NumericConversion convert_numeric_text(std::string_view text) noexcept {
     if (position < text.size() && text[position] == '&') return convert_prefixed(text, position + 1);
     return convert_decimal(text, position);
 }
+
+}  // namespace tolvenar

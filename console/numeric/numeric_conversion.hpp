@@ -6,6 +6,8 @@
 
 #include "console/numeric/extended.hpp"
 
+namespace tolvenar {
+
 /// Why a text could not be converted.
 enum class NumericFailure {
     none,           ///< the value is good
@@ -27,3 +29,5 @@ inline constexpr Extended overflow_threshold = {false, 0x43FE, 0xFFFFFFFFFFFFFC0
 /// suffix checked. Scanning stops quietly at the first character that cannot continue the number.
 /// Allocates nothing.
 NumericConversion convert_numeric_text(std::string_view text) noexcept;
+
+}  // namespace tolvenar

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+namespace tolvenar {
+
 namespace {
 
 using u128 = Wide;
@@ -389,3 +391,5 @@ FieldText format_through_decimal_form(float value, PictureField field) noexcept 
     }
     return out.text;
 }
+
+}  // namespace tolvenar

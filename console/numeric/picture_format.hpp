@@ -8,6 +8,8 @@
 
 #include "console/numeric/extended.hpp"
 
+namespace tolvenar {
+
 /// The numeric field of a picture: a run of '#' holding at most one '.', at most 24 characters.
 struct PictureField {
     std::uint8_t integer_places = 0;  ///< '#' before the point, or in the whole field without one
@@ -81,3 +83,5 @@ FieldText format_through_picture(float value, PictureField field) noexcept;
 /// The same text, always built from the value's sixteen-digit decimal form: the definition that
 /// format_through_picture's shorter way is checked against.
 FieldText format_through_decimal_form(float value, PictureField field) noexcept;
+
+}  // namespace tolvenar

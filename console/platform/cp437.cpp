@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace tolvenar {
+
 namespace {
 
 // The glyph of each byte on a PC text screen: 20-7E and 80-FF as Unicode's mapping of code page
@@ -70,3 +72,5 @@ int cp437_byte_of(char32_t code_point) {
     }
     return -1;
 }
+
+}  // namespace tolvenar

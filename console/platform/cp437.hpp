@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace tolvenar {
+
 /// The UTF-8 encoding of one glyph (1 to 3 bytes; every glyph lies in the basic plane).
 struct Utf8Glyph {
     char bytes[3] = {};
@@ -17,3 +19,5 @@ Utf8Glyph cp437_utf8(std::uint8_t byte);
 /// a typed character there is its own byte, and the glyphs of the control bytes must not turn
 /// into control keys.
 int cp437_byte_of(char32_t code_point);
+
+}  // namespace tolvenar

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace tolvenar {
+
 inline constexpr std::size_t input_block_capacity = std::size_t{1} << 16;
 
 /// What one byte of input is delivered as. Lines of Unix text end in a line feed alone: it ends
@@ -55,3 +57,5 @@ inline std::uint8_t input_take_byte(InputBlock& in) {
 /// input at an offset, -1 when there is none; it is called only when the block does not hold the
 /// byte after a last carriage return.
 std::int64_t input_offset_to_put_back(const InputBlock& in, int (*byte_at)(std::int64_t offset));
+
+}  // namespace tolvenar

@@ -6,6 +6,8 @@
 #include "console/platform/cp437.hpp"
 #include "console/platform/pc_keyboard.hpp"
 
+namespace tolvenar {
+
 // Sequences are tokenised the ECMA-48 way, never by length or by comparing whole strings:
 //   ESC [  parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, one final byte 0x40-0x7E
 //   ESC O  the same (older terminals put the modifier there: ESC O 2 P), usually just a final
@@ -392,3 +394,5 @@ bool decoder_pop(KeyDecoder& decoder, PcKey& key) {
 bool decoder_holding(const KeyDecoder& decoder) { return decoder.stage != Stage::ground; }
 
 bool decoder_has_key(const KeyDecoder& decoder) { return decoder.queue_count != 0; }
+
+}  // namespace tolvenar

@@ -15,6 +15,8 @@
 #include "console/platform/pc_keyboard.hpp"
 #include "console/platform/platform.hpp"
 
+namespace tolvenar {
+
 /// How long the decoder waits for the rest of a sequence after an Esc before it settles for a
 /// lone Esc.
 // A terminal writes a whole sequence at once, but a network link (ssh over a slow or busy
@@ -75,3 +77,5 @@ bool decoder_pop(KeyDecoder& decoder, PcKey& key);
 bool decoder_holding(const KeyDecoder& decoder);
 /// Keys are decoded and not yet taken.
 bool decoder_has_key(const KeyDecoder& decoder);
+
+}  // namespace tolvenar

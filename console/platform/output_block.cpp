@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace tolvenar {
+
 void output_through_block(OutputBlock& block, OutputBuffer& buffer, const char* bytes, std::size_t count,
                           void (*flush)()) {
     for (;;) {
@@ -15,3 +17,5 @@ void output_through_block(OutputBlock& block, OutputBuffer& buffer, const char* 
         count -= piece;
     }
 }
+
+}  // namespace tolvenar

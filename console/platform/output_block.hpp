@@ -8,6 +8,8 @@
 
 #include "console/platform/platform.hpp"
 
+namespace tolvenar {
+
 /// Large enough that a million entries take a few hundred writes, small enough to cost nothing.
 inline constexpr std::size_t output_block_capacity = std::size_t{1} << 16;
 
@@ -47,3 +49,5 @@ inline void output_emptied(OutputBlock& block, OutputBuffer& buffer) {
 /// what is owed. The last piece stays in the block.
 void output_through_block(OutputBlock& block, OutputBuffer& buffer, const char* bytes, std::size_t count,
                           void (*flush)());
+
+}  // namespace tolvenar

@@ -11,6 +11,8 @@
 
 #include "console/platform/platform.hpp"
 
+namespace tolvenar {
+
 /// Modifier bits of a key press.
 inline constexpr std::uint8_t shift_bit = 1;
 inline constexpr std::uint8_t alt_bit = 2;
@@ -152,3 +154,5 @@ constexpr PcKey named_key(NamedKey key, std::uint8_t modifiers) {
     if ((modifiers & shift_bit) != 0) return forms.shifted;
     return forms.plain;
 }
+
+}  // namespace tolvenar

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace tolvenar {
+
 inline constexpr std::uint8_t max_screen_width = 80;
 inline constexpr std::uint8_t max_screen_height = 50;
 inline constexpr std::uint8_t default_attribute = 7;  // light grey on black
@@ -124,3 +126,5 @@ void platform_pause_milliseconds(unsigned milliseconds);
 
 /// Gives the terminal back as it was found and ends the process with the status.
 [[noreturn]] void platform_exit(int status);
+
+}  // namespace tolvenar

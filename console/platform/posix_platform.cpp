@@ -43,6 +43,8 @@
 #include "console/platform/screen_pacing.hpp"
 #include "console/platform/terminal_renderer.hpp"
 
+namespace tolvenar {
+
 // Ending signals (TERM, HUP, INT, QUIT) only note themselves and wake the wait; the main flow ends
 // the run at its next check, between two writes. It checks at every read of standard input and
 // write of standard output, before every wait and at every present, so a batch meets a check at
@@ -688,3 +690,5 @@ void platform_exit(int status) {
     end_run();
     std::exit(status);
 }
+
+}  // namespace tolvenar

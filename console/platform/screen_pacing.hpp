@@ -7,6 +7,8 @@
 
 #include "console/platform/platform.hpp"
 
+namespace tolvenar {
+
 /// Long output is shown at this pace: often enough to look live, rarely enough to cost nothing.
 inline constexpr std::uint64_t repaint_interval_nanoseconds = 30'000'000;
 /// The clock is read only every so many touches of the grid.
@@ -63,3 +65,5 @@ constexpr void facts_for_size(PlatformFacts& facts, std::uint16_t rows, std::uin
     facts.screen_width = columns >= 80 ? 80 : 40;
     facts.screen_height = rows >= 50 ? 50 : rows >= 43 ? 43 : 25;
 }
+
+}  // namespace tolvenar

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace tolvenar {
+
 std::uint16_t view_top_for(std::uint16_t view_top, std::uint16_t cursor_row, std::uint16_t grid_height,
                            std::uint16_t terminal_rows) {
     if (terminal_rows >= grid_height) return 1;
@@ -27,3 +29,5 @@ std::uint16_t terminal_row_of(std::uint16_t grid_row, std::uint16_t grid_height,
     if (grid_row < view_top || grid_row - view_top >= terminal_rows - 1) return 0;
     return static_cast<std::uint16_t>(grid_row - view_top + 1);
 }
+
+}  // namespace tolvenar

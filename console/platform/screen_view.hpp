@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace tolvenar {
+
 /// The view that keeps the cursor row shown on a terminal lower than the grid, as the grid row on
 /// the terminal's first row. The bottom row stays on the terminal's last row and the rows above it
 /// show a window onto the others; the window stays where it is while the cursor row is in it or on
@@ -16,3 +18,5 @@ std::uint16_t view_top_for(std::uint16_t view_top, std::uint16_t cursor_row, std
 /// when it is not shown. A terminal as high as the grid shows every row where it is.
 std::uint16_t terminal_row_of(std::uint16_t grid_row, std::uint16_t grid_height, std::uint16_t terminal_rows,
                               std::uint16_t view_top);
+
+}  // namespace tolvenar

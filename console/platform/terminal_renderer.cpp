@@ -6,6 +6,8 @@
 #include "console/platform/cp437.hpp"
 #include "console/platform/screen_view.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 // A short run of bytes built before it is known whether it is the cheapest way to go somewhere.
@@ -256,3 +258,5 @@ std::size_t render_update(TerminalRenderer& r, const RenderFrame& frame) {
     }
     return r.out_length;
 }
+
+}  // namespace tolvenar

@@ -8,6 +8,8 @@
 
 #include "console/platform/platform.hpp"
 
+namespace tolvenar {
+
 // The most one update can emit. A cell costs at most a cursor move (8 bytes: no coordinate
 // exceeds 80), an attribute change (12) and a glyph (3); the rest (clearing, cursor) fits in 128.
 inline constexpr std::size_t render_capacity =
@@ -52,3 +54,5 @@ std::size_t render_update(TerminalRenderer& renderer, const RenderFrame& frame);
 /// The SGR parameters' escape sequence of a PC attribute; attribute 7 is the terminal's default.
 /// Returns its length; `into` holds at least 12 bytes.
 std::size_t attribute_sequence(std::uint8_t attribute, char* into);
+
+}  // namespace tolvenar

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace tolvenar {
+
 struct BigUnsigned {
     std::vector<std::uint32_t> limbs;  // least significant first, no leading zero limbs
 
@@ -169,3 +171,5 @@ inline ExactDecimal exact_decimal(float f) {
     }
     return exact_decimal(m, e);
 }
+
+}  // namespace tolvenar

@@ -1,5 +1,7 @@
 #include "tests/support/fake_platform.hpp"
 
+namespace tolvenar {
+
 namespace {
 FakePlatform fake;
 }
@@ -72,3 +74,5 @@ int platform_read_input_byte() {
 void platform_pause_milliseconds(unsigned milliseconds) { fake.paused_milliseconds += milliseconds; }
 
 void platform_exit(int status) { throw FakeExit{status}; }
+
+}  // namespace tolvenar

@@ -8,6 +8,8 @@
 
 #include "console/platform/platform.hpp"
 
+namespace tolvenar {
+
 /// Thrown by platform_exit, so a test can see the end of the program and its status.
 struct FakeExit {
     int status;
@@ -47,3 +49,5 @@ struct FakePlatform {
 FakePlatform& fake_platform();
 /// A fresh fake with these facts.
 void reset_fake_platform(const PlatformFacts& facts = {});
+
+}  // namespace tolvenar

@@ -5,6 +5,8 @@
 
 #include "console/console_state.hpp"
 
+namespace tolvenar {
+
 /// The characters of one row (1-based), all `screen_width` of them, blanks included.
 inline std::string screen_row(const ConsoleState& console, int row) {
     std::string text;
@@ -30,3 +32,5 @@ inline bool all_attributes_are(const ConsoleState& console, std::uint8_t attribu
     }
     return true;
 }
+
+}  // namespace tolvenar

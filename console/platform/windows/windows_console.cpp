@@ -2,6 +2,8 @@
 
 #include "console/platform/windows/windows_platform.hpp"
 
+namespace tolvenar {
+
 namespace windows {
 
 WindowsPlatform platform;
@@ -29,3 +31,5 @@ bool console_window(SMALL_RECT& window) {
 }
 
 }  // namespace windows
+
+}  // namespace tolvenar

@@ -7,6 +7,8 @@
 #include "console/platform/screen_view.hpp"
 #include "console/platform/windows/windows_platform.hpp"
 
+namespace tolvenar {
+
 namespace windows {
 
 namespace {
@@ -135,3 +137,5 @@ void platform_present() { present(false); }
 void platform_bell() {
     if (have_screen()) ++platform.pacing.bells;
 }
+
+}  // namespace tolvenar

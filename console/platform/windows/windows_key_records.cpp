@@ -4,6 +4,8 @@
 #include "console/platform/key_decoder.hpp"
 #include "console/platform/pc_keyboard.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 using namespace console_key;
@@ -116,3 +118,5 @@ bool console_key_to_pc(const ConsoleKeyRecord& record, PcKey& key) {
     if (grey) key.scan_code = 0xE0;
     return true;
 }
+
+}  // namespace tolvenar

@@ -7,6 +7,8 @@
 
 #include "console/platform/platform.hpp"
 
+namespace tolvenar {
+
 /// The parts of a console key record that tell the key.
 struct ConsoleKeyRecord {
     bool key_down = true;
@@ -51,3 +53,5 @@ inline constexpr std::uint16_t vk_f12 = 0x7B;
 /// Ctrl and Alt alone, the lock keys, Ctrl with a key that types nothing, and Ctrl+Break, which
 /// the console sends as a control event instead.
 bool console_key_to_pc(const ConsoleKeyRecord& record, PcKey& key);
+
+}  // namespace tolvenar

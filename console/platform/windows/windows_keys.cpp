@@ -7,6 +7,8 @@
 #include "console/platform/windows/windows_key_records.hpp"
 #include "console/platform/windows/windows_platform.hpp"
 
+namespace tolvenar {
+
 namespace windows {
 
 namespace {
@@ -98,3 +100,5 @@ void platform_discard_keys() {
     platform.key_count = 0;
     platform.key_head = 0;
 }
+
+}  // namespace tolvenar

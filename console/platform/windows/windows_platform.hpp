@@ -39,6 +39,8 @@
 #include "console/platform/screen_pacing.hpp"
 #include "console/platform/windows/windows_screen_rows.hpp"
 
+namespace tolvenar {
+
 namespace windows {
 
 inline constexpr std::size_t key_queue_capacity = 64;
@@ -115,3 +117,5 @@ DWORD write_owed_output();
 void flush_output();
 
 }  // namespace windows
+
+}  // namespace tolvenar

@@ -5,6 +5,8 @@
 
 #include "console/platform/screen_view.hpp"
 
+namespace tolvenar {
+
 namespace {
 
 bool row_differs(const ConsoleShown& shown, const ScreenView& view, std::uint16_t row, std::uint16_t at) {
@@ -43,3 +45,5 @@ bool next_changed_run(ConsoleShown& shown, const ScreenView& view, std::uint16_t
     }
     return true;
 }
+
+}  // namespace tolvenar

@@ -7,6 +7,8 @@
 
 #include "console/platform/platform.hpp"
 
+namespace tolvenar {
+
 /// What each row of the console's window is known to show.
 struct ConsoleShown {
     bool valid[max_screen_height] = {};              ///< by window row: `cells` holds what it shows
@@ -28,3 +30,5 @@ void console_shown_reset(ConsoleShown& shown);
 /// as written. `view_top` places the grid on a window lower than it (see `terminal_row_of`).
 bool next_changed_run(ConsoleShown& shown, const ScreenView& view, std::uint16_t view_top,
                       std::uint16_t window_rows, std::uint16_t from, RowRun& run);
+
+}  // namespace tolvenar

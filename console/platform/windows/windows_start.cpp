@@ -4,6 +4,8 @@
 
 #include "console/platform/windows/windows_platform.hpp"
 
+namespace tolvenar {
+
 namespace windows {
 
 namespace {
@@ -136,3 +138,5 @@ void platform_exit(int status) {
     end_run();
     std::exit(status);
 }
+
+}  // namespace tolvenar

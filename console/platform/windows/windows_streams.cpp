@@ -9,6 +9,8 @@
 
 #include "console/platform/windows/windows_platform.hpp"
 
+namespace tolvenar {
+
 namespace windows {
 
 namespace {
@@ -185,3 +187,5 @@ int platform_read_input_byte() {
     }
     return input_take_byte(platform.in);
 }
+
+}  // namespace tolvenar
