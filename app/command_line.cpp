@@ -12,22 +12,32 @@ Command usage_error(UsageProblem problem, std::string_view culprit) {
     return command;
 }
 
+bool is_option(const Command& command, int i, std::string_view argument) {
+    return (command.end_of_options == 0 || i < command.end_of_options) && argument.size() > 1 &&
+           argument[0] == '-';
+}
+
 }  // namespace
+
+bool is_entry_argument(const Command& command, int i, std::string_view argument) {
+    return i != command.end_of_options && !is_option(command, i, argument);
+}
 
 Command read_command_line(int argc, const char* const* argv) {
     Command command;
     if (argc <= 1) return command;
     command.form = CommandForm::entries;
-    // '-' and --plan stand alone; where one was seen, the first argument of another kind.
+    // '-' and --plan stand alone, but for the options; where one was seen, the first argument of
+    // another kind, or --global beside --plan, is a usage error.
     std::string_view alone;
-    int others = 0;
+    bool entries = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (command.end_of_options == 0 && argument == "--") {
             command.end_of_options = i;
             continue;
         }
-        const bool option = command.end_of_options == 0 && argument.size() > 1 && argument[0] == '-';
+        const bool option = is_option(command, i, argument);
         if (option && (argument == "--help" || argument == "-h")) {
             command.form = CommandForm::help;
             return command;
@@ -36,16 +46,26 @@ Command read_command_line(int argc, const char* const* argv) {
             command.form = CommandForm::version;
             return command;
         }
-        if ((option && argument == "--plan") || (command.end_of_options == 0 && argument == "-")) {
+        if (option && argument == "--json") {
+            command.json = true;
+        } else if (option && argument == "--no-header") {
+            command.header = false;
+        } else if (option && argument == "--global") {
+            command.global_numbers = true;
+        } else if ((option && argument == "--plan") || (command.end_of_options == 0 && argument == "-")) {
             if (!alone.empty()) return usage_error(UsageProblem::not_alone, alone);
             alone = argument;
             command.form = argument == "-" ? CommandForm::standard_input : CommandForm::plan;
-            continue;
+        } else if (option) {
+            return usage_error(UsageProblem::unknown_option, argument);
+        } else {
+            entries = true;
         }
-        if (option) return usage_error(UsageProblem::unknown_option, argument);
-        ++others;
     }
-    if (!alone.empty() && others > 0) return usage_error(UsageProblem::not_alone, alone);
+    if (!alone.empty() && entries) return usage_error(UsageProblem::not_alone, alone);
+    if (command.form == CommandForm::plan && command.global_numbers) {
+        return usage_error(UsageProblem::not_alone, "--plan");
+    }
     return command;
 }
 

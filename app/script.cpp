@@ -1,6 +1,7 @@
 #include "app/script.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -18,23 +19,37 @@ namespace tolvenar {
 
 namespace {
 
+// Every line fits 80 columns.
 constexpr std::string_view usage_text =
-    "Usage: tolvenar                  the identification screen\n"
-    "       tolvenar FREQUENCY...     one answer line for each frequency\n"
-    "       tolvenar -                one answer line for each line of standard input\n"
-    "       tolvenar --plan           one line for each channel, global numbers 1 to 666\n"
-    "       tolvenar --help | -h      this text\n"
-    "       tolvenar --version        the version\n"
+    "Usage: tolvenar                           the identification screen\n"
+    "       tolvenar < ENTRIES > RESULT        the same as a batch, an entry a line\n"
+    "       tolvenar [OPTION]... FREQUENCY...  a row for each frequency in MHz\n"
+    "       tolvenar [OPTION]... -             a row for each line of standard input\n"
+    "       tolvenar [OPTION]... --plan        a row for each channel: 666 rows\n"
+    "       tolvenar [OPTION]... --global N|N-M...\n"
+    "                                          the rows of these global numbers\n"
+    "       tolvenar [OPTION]... --global -    the same for lines of standard input\n"
+    "       tolvenar --help | -h | --version\n"
     "\n"
-    "Identifies the cellular channel of a transmit frequency from 870.03 to 890 MHz: its band, its\n"
-    "transmit and receive frequencies on the 30 kHz raster, its global number and its cell and\n"
-    "channel in the band's table. Answer lines are tab-separated after a header line:\n"
-    "frequency, band, transmit, receive, global, cell, channel. A refused entry is followed by\n"
-    "'invalid', one that cannot be converted by 'Overflow' or 'Type mismatch'. '--' ends the\n"
-    "options, so that an entry may begin with '-'.\n"
+    "Identifies the cellular channel of a transmit frequency: its band (A or B), its\n"
+    "transmit and receive frequencies on the 30 kHz raster, its global number and its\n"
+    "cell and channel in its band's table. 870.03 MHz to about 889.995 MHz are global\n"
+    "numbers 1 to 666; from there up to 890 an entry would be 667, and is refused.\n"
     "\n"
-    "Exit status: 0 when every entry was identified, 1 when one was not, 2 for a usage error.\n"
-    "The manual page: man tolvenar\n";
+    "Rows are tab-separated after a header: frequency status band transmit receive\n"
+    "global cell channel. The frequency is the entry as given, escaped, or the\n"
+    "channel's own in --plan and --global. The status is ok, out-of-range,\n"
+    "not-a-number (the text is not wholly a number), overflow, type-mismatch or\n"
+    "empty; unless it is ok, the six fields after it are empty.\n"
+    "\n"
+    "Options:\n"
+    "  --json       JSON Lines: a JSON object for each row, no header\n"
+    "  --no-header  no header row\n"
+    "  --           every argument after it is an entry, even one that begins with -\n"
+    "\n"
+    "Exit status: 0 when every row is ok, 1 when one is not or reading or writing\n"
+    "failed, 2 for a usage error.\n"
+    "The manual: man tolvenar, or in the source tree man -l doc/tolvenar.1\n";
 
 constexpr std::string_view version_text = "tolvenar " TOLVENAR_VERSION "\n";
 
@@ -43,10 +58,29 @@ constexpr std::string_view version_text = "tolvenar " TOLVENAR_VERSION "\n";
 constexpr std::size_t output_capacity = std::size_t{1} << 16;
 constexpr std::size_t input_capacity = std::size_t{1} << 16;
 
-// Standard output of a scripting run: answer lines are built in place and leave in blocks.
+// An entry up to this long has its whole row built in place in the output buffer.
+constexpr std::size_t short_entry = 4096;
+static_assert(max_escaped_per_character * short_entry + 64 + max_row_end <= output_capacity);
+
+// Standard output of a scripting run: rows are built in place and leave in blocks.
 struct ScriptOutput {
     std::size_t length = 0;  ///< bytes waiting in `bytes`
     char bytes[output_capacity];
+};
+
+// What the entries of a run are.
+enum class EntryKind : std::uint8_t {
+    frequency,      ///< a transmit frequency in MHz
+    global_number,  ///< a global number or a range of them
+};
+
+// A run that writes rows.
+struct ScriptRun {
+    AnswerFormat format = AnswerFormat::tab_separated;
+    EntryKind kind = EntryKind::frequency;
+    bool all_ok = true;  ///< every row so far has the status ok
+    IdentificationState state;
+    ScriptOutput output;
 };
 
 // Standard input of the '-' form: the lines not yet answered, and what is known of a line
@@ -56,6 +90,7 @@ struct ScriptInput {
     std::size_t end = 0;          ///< end of the bytes read
     bool at_end = false;          ///< standard input has ended
     bool long_line = false;       ///< the line begun has been longer than the buffer
+    bool blanks_after = true;     ///< the long line holds only blanks after its beginning in `head`
     std::size_t head_length = 0;  ///< characters of the long line's beginning in `head`
     char head[text_capacity] =
         {};  ///< the beginning of a long line: as much as a typed line holds, all the conversion sees
@@ -85,31 +120,76 @@ void put(ScriptOutput& output, std::string_view text) {
     }
 }
 
-// One line for an entry: the entry as given and the answer. Returns whether it was identified.
-bool answer(ScriptOutput& output, IdentificationState& state, std::string_view entry) {
-    char* tail = nullptr;
-    if (entry.size() <= output_capacity - max_answer_tail) {
-        char* const line = room(output, entry.size() + max_answer_tail);
-        std::memcpy(line, entry.data(), entry.size());
-        tail = line + entry.size();
-        output.length += entry.size();
-    } else {
-        put(output, entry);
-        tail = room(output, max_answer_tail);
+// Writes a text escaped for the row's first field, in pieces where it is long. Unless the text
+// is complete, a character begun at its end is left for the bytes that follow it; returns the
+// bytes of the text taken.
+std::size_t put_escaped(ScriptOutput& output, AnswerFormat format, std::string_view text, bool complete) {
+    std::size_t taken = 0;
+    while (taken < text.size()) {
+        constexpr std::size_t piece_limit = output_capacity / max_escaped_per_character / 2;
+        std::size_t piece = text.size() - taken < piece_limit ? text.size() - taken : piece_limit;
+        if (!complete || taken + piece < text.size()) {
+            piece = whole_characters(slice(text, taken, piece));
+            if (piece == 0) break;  // a character begun: its bytes are yet to come
+        }
+        char* const out = room(output, piece * max_escaped_per_character);
+        output.length += write_escaped_text(format, slice(text, taken, piece), out);
+        taken += piece;
     }
-    const AnswerTail written = answer_entry(state, entry, tail);
-    output.length += written.length;
-    return written.kind == AnswerKind::identified;
+    return taken;
 }
 
-// The last line of a long entry: its beginning has been written already and kept in `head`.
-bool answer_long(ScriptOutput& output, IdentificationState& state, const ScriptInput& input,
-                 std::string_view rest) {
-    put(output, rest);
-    const AnswerTail written =
-        answer_entry(state, {input.head, input.head_length}, room(output, max_answer_tail));
-    output.length += written.length;
-    return written.kind == AnswerKind::identified;
+void put_row_end(ScriptRun& run, const EntryAnswer& answer) {
+    run.output.length += write_row_end(run.format, answer, room(run.output, max_row_end));
+    run.all_ok &= answer.status == AnswerStatus::ok;
+}
+
+// A whole row: the text in the place of the entry, and the answer.
+void put_row(ScriptRun& run, std::string_view text, const EntryAnswer& answer) {
+    const std::string_view opening = row_opening(run.format);
+    if (text.size() <= short_entry) {
+        char* const row =
+            room(run.output, opening.size() + text.size() * max_escaped_per_character + max_row_end);
+        std::memcpy(row, opening.data(), opening.size());
+        char* end = row + opening.size();
+        end += write_escaped_text(run.format, text, end);
+        end += write_row_end(run.format, answer, end);
+        run.output.length += static_cast<std::size_t>(end - row);
+        run.all_ok &= answer.status == AnswerStatus::ok;
+        return;
+    }
+    put(run.output, opening);
+    put_escaped(run.output, run.format, text, true);
+    put_row_end(run, answer);
+}
+
+// The band plan's row of a global number: its raster frequency in the place of the entry.
+void put_plan_row(ScriptRun& run, int global_number) {
+    EntryAnswer answer;
+    answer.status = AnswerStatus::ok;
+    answer.fields = plan_fields(run.state, global_number);
+    put_row(run, {answer.fields.transmit.bytes, answer.fields.transmit.length}, answer);
+}
+
+// The rows of one entry: one for a frequency; for global numbers, the band plan's row of each,
+// or one row that says why there are none.
+void answer_entry_rows(ScriptRun& run, std::string_view entry) {
+    if (run.kind == EntryKind::frequency) {
+        put_row(run, entry, answer_entry(run.state, entry));
+        return;
+    }
+    const GlobalNumbers numbers = read_global_numbers(entry);
+    if (numbers.status != AnswerStatus::ok) {
+        EntryAnswer answer;
+        answer.status = numbers.status;
+        put_row(run, entry, answer);
+        return;
+    }
+    const int step = numbers.first <= numbers.last ? 1 : -1;
+    for (int g = numbers.first;; g += step) {
+        put_plan_row(run, g);
+        if (g == numbers.last) break;
+    }
 }
 
 // A line's text without the CR of a CR LF.
@@ -118,20 +198,44 @@ std::string_view without_carriage_return(std::string_view line) {
     return line;
 }
 
-// Keeps the beginning of a long line for its conversion and writes what the buffer holds of it,
-// but for its last byte, which may be the CR of a CR LF.
-void take_long_line_part(ScriptOutput& output, ScriptInput& input) {
-    const std::size_t held = input.end - input.start;
-    const char* const part = input.bytes + input.start;
+// Keeps what a typed line would hold of a part of a long line, and whether the rest of it is
+// blanks.
+void note_long_line_part(ScriptInput& input, std::string_view part) {
     const std::size_t keep = text_capacity - input.head_length;
-    const std::size_t n = held - 1 < keep ? held - 1 : keep;
-    std::memcpy(input.head + input.head_length, part, n);
+    const std::size_t n = part.size() < keep ? part.size() : keep;
+    std::memcpy(input.head + input.head_length, part.data(), n);
     input.head_length += n;
-    put(output, {part, held - 1});
-    input.bytes[0] = part[held - 1];
-    input.start = 0;
-    input.end = 1;
+    if (input.blanks_after) input.blanks_after = only_blanks(slice(part, n));
+}
+
+// Writes what the buffer holds of a long line, escaped, and keeps its beginning for the answer.
+// Its last bytes stay: the last may be the CR of a CR LF, and the ones before it a character
+// that the next bytes complete.
+void take_long_line_part(ScriptRun& run, ScriptInput& input) {
+    if (!input.long_line) put(run.output, row_opening(run.format));
     input.long_line = true;
+    const std::size_t held = input.end - input.start;
+    const std::string_view part(input.bytes + input.start, held - 1);
+    const std::size_t taken = put_escaped(run.output, run.format, part, false);
+    note_long_line_part(input, slice(part, 0, taken));
+    std::memmove(input.bytes, input.bytes + input.start + taken, held - taken);
+    input.start = 0;
+    input.end = held - taken;
+}
+
+// The rest of a long line, and its row's end. A global number's text is never this long.
+void answer_long_line(ScriptRun& run, ScriptInput& input, std::string_view rest) {
+    put_escaped(run.output, run.format, rest, true);
+    note_long_line_part(input, rest);
+    EntryAnswer answer;
+    answer.status = AnswerStatus::not_a_number;
+    if (run.kind == EntryKind::frequency) {
+        answer = answer_entry_beginning(run.state, {input.head, input.head_length}, input.blanks_after);
+    }
+    put_row_end(run, answer);
+    input.long_line = false;
+    input.blanks_after = true;
+    input.head_length = 0;
 }
 
 // Reads more of standard input after the bytes not yet taken; sets at_end at its end.
@@ -149,60 +253,45 @@ void read_more(ScriptOutput& output, ScriptInput& input) {
     input.at_end = got == 0;
 }
 
-int answer_standard_input(ScriptOutput& output, IdentificationState& state) {
+void answer_standard_input(ScriptRun& run) {
     ScriptInput input;
-    bool all_identified = true;
     for (;;) {
         const char* const from = input.bytes + input.start;
         const std::size_t held = input.end - input.start;
         const void* const found = held == 0 ? nullptr : std::memchr(from, '\n', held);
-        if (found != nullptr || (input.at_end && held > 0)) {
+        if (found != nullptr || (input.at_end && (held > 0 || input.long_line))) {
             const std::size_t length =
                 found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - from) : held;
             const std::string_view line = without_carriage_return({from, length});
             input.start += found != nullptr ? length + 1 : length;
             if (input.long_line) {
-                all_identified &= answer_long(output, state, input, line);
-                input.long_line = false;
-                input.head_length = 0;
-            } else if (line.empty()) {
-                // An empty line keeps its place among the answers, and holds no entry.
-                *room(output, 1) = '\n';
-                ++output.length;
+                answer_long_line(run, input, line);
             } else {
-                all_identified &= answer(output, state, line);
+                answer_entry_rows(run, line);
             }
             continue;
         }
         if (input.at_end) break;
-        if (input.start == 0 && input.end == input_capacity) {
-            take_long_line_part(output, input);
-        }
-        read_more(output, input);
+        if (input.start == 0 && input.end == input_capacity) take_long_line_part(run, input);
+        read_more(run.output, input);
     }
-    return all_identified ? 0 : 1;
 }
 
-int answer_arguments(ScriptOutput& output, IdentificationState& state, const Command& command, int argc,
-                     const char* const* argv) {
-    bool all_identified = true;
+void answer_arguments(ScriptRun& run, const Command& command, int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
-        if (i == command.end_of_options) continue;
-        const std::string_view entry = argv[i];
-        if (entry.empty()) {
-            *room(output, 1) = '\n';
-            ++output.length;
-        } else {
-            all_identified &= answer(output, state, entry);
-        }
+        const std::string_view argument = argv[i];
+        if (is_entry_argument(command, i, argument)) answer_entry_rows(run, argument);
     }
-    return all_identified ? 0 : 1;
 }
 
-void write_plan(ScriptOutput& output, IdentificationState& state) {
-    for (int global_number = 1; global_number <= static_cast<int>(highest_global_number); ++global_number) {
-        char* const line = room(output, max_plan_line);
-        output.length += write_plan_line(state, static_cast<float>(global_number), line);
+void put_usage_error(const Command& command) {
+    const int length = static_cast<int>(command.culprit.size());
+    const char* const culprit = command.culprit.data();
+    if (command.problem == UsageProblem::not_alone) {
+        std::fprintf(stderr, "tolvenar: '%.*s' takes no other arguments; try 'tolvenar --help'\n", length,
+                     culprit);
+    } else {
+        std::fprintf(stderr, "tolvenar: unknown option '%.*s'; try 'tolvenar --help'\n", length, culprit);
     }
 }
 
@@ -210,45 +299,38 @@ void write_plan(ScriptOutput& output, IdentificationState& state) {
 
 int run_script(const Command& command, int argc, const char* const* argv) {
     platform_prepare_standard_streams();
-    ScriptOutput output;
-    IdentificationState state;
-    int status = 0;
+    if (command.form == CommandForm::usage_error) {
+        put_usage_error(command);
+        return 2;
+    }
+    ScriptRun run;
+    run.format = command.json ? AnswerFormat::json_lines : AnswerFormat::tab_separated;
+    run.kind = command.global_numbers ? EntryKind::global_number : EntryKind::frequency;
+    const bool rows = command.form == CommandForm::entries || command.form == CommandForm::standard_input ||
+                      command.form == CommandForm::plan;
+    if (rows && command.header && run.format == AnswerFormat::tab_separated) put(run.output, answer_header);
     switch (command.form) {
-        case CommandForm::usage_error: {
-            const int length = static_cast<int>(command.culprit.size());
-            const char* const culprit = command.culprit.data();
-            if (command.problem == UsageProblem::not_alone) {
-                std::fprintf(stderr, "tolvenar: '%.*s' takes no other arguments; try 'tolvenar --help'\n",
-                             length, culprit);
-            } else {
-                std::fprintf(stderr, "tolvenar: unknown option '%.*s'; try 'tolvenar --help'\n", length,
-                             culprit);
-            }
-            return 2;
-        }
         case CommandForm::help:
-            put(output, usage_text);
+            put(run.output, usage_text);
             break;
         case CommandForm::version:
-            put(output, version_text);
+            put(run.output, version_text);
             break;
         case CommandForm::entries:
-            put(output, answer_header);
-            status = answer_arguments(output, state, command, argc, argv);
+            answer_arguments(run, command, argc, argv);
             break;
         case CommandForm::standard_input:
-            put(output, answer_header);
-            status = answer_standard_input(output, state);
+            answer_standard_input(run);
             break;
         case CommandForm::plan:
-            put(output, answer_header);
-            write_plan(output, state);
+            for (int g = 1; g <= static_cast<int>(highest_global_number); ++g) put_plan_row(run, g);
             break;
         case CommandForm::screen:
+        case CommandForm::usage_error:
             break;
     }
-    flush(output);
-    return status;
+    flush(run.output);
+    return run.all_ok ? 0 : 1;
 }
 
 }  // namespace tolvenar

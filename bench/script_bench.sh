@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Answer lines for a million entries: `tolvenar -` against cat copying the very output it wrote,
-# and side by side with the awk program a user would write instead (bench/answer_peer.awk, in
-# double precision), under mawk and gawk, on the same lines.
+# `tolvenar --json -` against it, and side by side with the awk program a user would write instead
+# (bench/answer_peer.awk, in double precision), under mawk and gawk, on the same lines.
 # Usage: bench/script_bench.sh [path/to/tolvenar] [entries] [path/to/peer.awk]
 set -euo pipefail
 binary=${1:-build/release/app/tolvenar}
@@ -29,6 +29,8 @@ run_cat() { cat "$work/out.tolvenar" > "$work/copy"; }
 
 best timed tolvenar "$binary" -
 tolvenar_time=$best_time
+best timed json "$binary" --json -
+json_time=$best_time
 best run_cat
 cat_time=$best_time
 best timed mawk mawk -f "$peer"
@@ -44,6 +46,7 @@ report() {
 }
 echo "entries:     $entries ($(stat -c %s "$work/in") bytes in, $(stat -c %s "$work/out.tolvenar") bytes out)"
 report tolvenar "$tolvenar_time"
+report json "$json_time"
 report mawk "$mawk_time"
 report gawk "$gawk_time"
 printf 'cat        %7.3f s  of the output tolvenar wrote\n' "$cat_time"

@@ -193,6 +193,7 @@ void check_decimal(Bytes in) {
     }
     const NumericConversion result = convert_numeric_text(text);
     require(result.failure != NumericFailure::type_mismatch);
+    require(result.end == (digits.empty() ? 0 : text.size()));  // a number written whole is read whole
 
     const std::size_t first = digits.find_first_not_of('0');
     if (first == std::string::npos) {  // no significant digit: +0 whatever the sign and exponent
@@ -255,6 +256,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(!std::isnan(result.value));
     if (result.failure == NumericFailure::none) require(std::isfinite(result.value));
     if (result.failure != NumericFailure::none) require(result.value == 0.0);
+    // What follows the reading's end takes no part in the result.
+    require(result.end <= size);
+    if (result.end > 0) {
+        const NumericConversion read = convert_numeric_text(text.substr(0, result.end));
+        require(read.end == result.end && read.failure == result.failure &&
+                std::bit_cast<std::uint64_t>(read.value) == std::bit_cast<std::uint64_t>(result.value));
+    }
 
     // A picture taken from the bytes as they are.
     const LocatedField located = locate_picture_field(text);

@@ -1,14 +1,11 @@
-// The answer line: the identification record seen a second way, for scripts. One line of
-// tab-separated fields per entry, from the same conversion, limits and identification as the
-// screen, and the same texts of numbers without the blanks that line them up on the screen.
+#include "identify/answer_line.hpp"
 
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
-#include "console/failure.hpp"
 #include "console/numeric/numeric_conversion.hpp"
 #include "console/numeric/picture_format.hpp"
-#include "identify/answer_line.hpp"
 #include "identify/identification_state.hpp"
 
 namespace tolvenar {
@@ -20,86 +17,395 @@ const PictureField frequency_field = locate_picture_field(frequency_picture).fie
 const PictureField global_number_field = locate_picture_field(global_number_picture).field;
 const PictureField table_field = locate_picture_field(table_picture).field;
 
+// In the order of AnswerStatus.
+constexpr std::string_view status_words[] = {"ok",       "out-of-range",  "not-a-number",
+                                             "overflow", "type-mismatch", "empty"};
+static_assert(std::size(status_words) == static_cast<std::size_t>(AnswerStatus::empty) + 1);
+
+// The end of a tab-separated row without a channel, for each status but ok: the status and six
+// empty fields.
+constexpr std::string_view tab_separated_refusals[] = {
+    "",
+    "\tout-of-range\t\t\t\t\t\t\n",
+    "\tnot-a-number\t\t\t\t\t\t\n",
+    "\toverflow\t\t\t\t\t\t\n",
+    "\ttype-mismatch\t\t\t\t\t\t\n",
+    "\tempty\t\t\t\t\t\t\n",
+};
+static_assert(std::size(tab_separated_refusals) == std::size(status_words));
+
+// The value's text through the field, without its leading blanks.
+AnswerField number_field(float value, PictureField field) noexcept {
+    const FieldText text = format_through_picture(value, field);
+    std::size_t first = 0;
+    while (first < text.length && text.bytes[first] == ' ') ++first;
+    AnswerField answer;
+    const std::size_t length = text.length - first;
+    // The record's values fill their pictures but for a few blanks: a copy of a fixed eight bytes
+    // costs less than one of the length.
+    static_assert(sizeof answer.bytes == 8 && sizeof text.bytes >= 16);
+    if (length <= sizeof answer.bytes && first <= 8) {
+        std::memcpy(answer.bytes, text.bytes + first, sizeof answer.bytes);
+        answer.length = static_cast<std::uint8_t>(length);
+    }
+    return answer;
+}
+
+constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 char* put(char* out, std::string_view text) noexcept {
     std::memcpy(out, text.data(), text.size());
     return out + text.size();
 }
 
-// A tab, then the value's text through the field without its leading blanks.
-char* put_number(char* out, float value, PictureField field) noexcept {
-    const FieldText text = format_through_picture(value, field);
-    std::size_t first = 0;
-    while (first < text.length && text.bytes[first] == ' ') ++first;
-    *out++ = '\t';
-    const std::size_t length = text.length - first;
-    // The record's values fit their pictures, none wider than eight: a copy of a fixed eight bytes
-    // costs less than one of the length. The bytes past the text are overwritten next.
-    if (length <= 8 && first + 8 <= sizeof text.bytes) {
-        std::memcpy(out, text.bytes + first, 8);
-    } else {
-        std::memcpy(out, text.bytes + first, length);
-    }
-    return out + length;
+// A field's eight bytes are copied whole: a fixed copy costs less than one of the length, and the
+// bytes past the text are overwritten next.
+char* put_field(char* out, const AnswerField& field) noexcept {
+    std::memcpy(out, field.bytes, sizeof field.bytes);
+    return out + field.length;
 }
 
-AnswerTail failure_tail(AnswerKind kind, std::string_view text, char* out) noexcept {
-    char* end = put(out, "\t");
-    end = put(end, text);
-    *end++ = '\n';
-    return {kind, static_cast<std::size_t>(end - out)};
+constexpr char hexadecimal_digits[] = "0123456789abcdef";
+
+char* put_hex_byte(char* out, std::string_view prefix, unsigned char byte) noexcept {
+    out = put(out, prefix);
+    *out++ = hexadecimal_digits[byte >> 4];
+    *out++ = hexadecimal_digits[byte & 15];
+    return out;
+}
+
+constexpr bool is_continuation(unsigned char c) noexcept { return c >= 0x80 && c <= 0xBF; }
+
+// The bytes from `at` that begin a UTF-8 character: all of a well-formed one, or else the longest
+// run that could begin one (at least the byte itself), which stands for one character that is
+// not there. The second byte's range depends on the first, which keeps out overlong forms,
+// surrogates and code points above U+10FFFF.
+struct Utf8Run {
+    std::size_t length = 1;
+    bool complete = false;  ///< a well-formed character
+};
+Utf8Run utf8_run(std::string_view text, std::size_t at) noexcept {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return {};
+    }
+    Utf8Run run;
+    while (run.length < length && at + run.length < text.size()) {
+        const unsigned char next = byte(at + run.length);
+        if (next < low || next > high) return run;
+        ++run.length;
+        low = 0x80;
+        high = 0xBF;
+    }
+    run.complete = run.length == length;
+    return run;
+}
+
+// U+0080 to U+009F: C2 80 to C2 9F.
+bool is_c1_control(std::string_view text, std::size_t at) noexcept {
+    return static_cast<unsigned char>(text[at]) == 0xC2 && static_cast<unsigned char>(text[at + 1]) <= 0x9F;
+}
+
+// The bytes that stand for themselves in a row's first field, in each form: the printable ASCII
+// characters but for the backslash, and in JSON the quote. Most entries are nothing else.
+struct PlainBytes {
+    bool plain[256];
+};
+constexpr PlainBytes plain_bytes(bool json) noexcept {
+    PlainBytes bytes{};
+    for (int c = 0x20; c < 0x7F; ++c) bytes.plain[c] = c != '\\' && !(json && c == '"');
+    return bytes;
+}
+constexpr PlainBytes plain_in_tab_separated = plain_bytes(false);
+constexpr PlainBytes plain_in_json = plain_bytes(true);
+
+// The length of the text's beginning that is plain, copied to `out`. Entries are short: a copy as
+// the bytes are looked at costs less than a call of memcpy after.
+std::size_t copy_plain(const PlainBytes& bytes, std::string_view text, char* out) noexcept {
+    std::size_t i = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!bytes.plain[static_cast<unsigned char>(c)]) break;
+        out[i] = c;
+    }
+    return i;
+}
+
+std::size_t escape_tab_separated(std::string_view text, char* const out) noexcept {
+    const std::size_t plain = copy_plain(plain_in_tab_separated, text, out);
+    if (plain == text.size()) return plain;
+    char* end = out + plain;
+    for (std::size_t i = plain; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            *end++ = static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        if (c == '\t' || c == '\n' || c == '\r' || c == '\\') {
+            *end++ = '\\';
+            *end++ = c == '\t' ? 't' : c == '\n' ? 'n' : c == '\r' ? 'r' : '\\';
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            end = put_hex_byte(end, "\\x", c);
+            ++i;
+            continue;
+        }
+        const Utf8Run run = utf8_run(text, i);
+        if (run.complete && !is_c1_control(text, i)) {
+            end = put(end, slice(text, i, run.length));
+        } else {
+            // A C1 control, or bytes of no character: each byte on its own, so that undoing the
+            // escapes gives the bytes back.
+            for (std::size_t k = 0; k < run.length; ++k) {
+                end = put_hex_byte(end, "\\x", static_cast<unsigned char>(text[i + k]));
+            }
+        }
+        i += run.length;
+    }
+    return static_cast<std::size_t>(end - out);
+}
+
+std::size_t escape_json(std::string_view text, char* const out) noexcept {
+    const std::size_t plain = copy_plain(plain_in_json, text, out);
+    if (plain == text.size()) return plain;
+    char* end = out + plain;
+    for (std::size_t i = plain; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\' && c != '"') {
+            *end++ = static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        if (c == '\t' || c == '\n' || c == '\r' || c == '\\' || c == '"' || c == '\b' || c == '\f') {
+            *end++ = '\\';
+            *end++ = c == '\t'   ? 't'
+                     : c == '\n' ? 'n'
+                     : c == '\r' ? 'r'
+                     : c == '\b' ? 'b'
+                     : c == '\f' ? 'f'
+                                 : static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        if (c < 0x80) {
+            end = put_hex_byte(end, "\\u00", c);
+            ++i;
+            continue;
+        }
+        const Utf8Run run = utf8_run(text, i);
+        if (!run.complete) {
+            // Not text: a JSON string holds characters only. One replacement for each run that
+            // could have begun a character, as UTF-8 decoders commonly replace.
+            end = put(end, "\\ufffd");
+        } else if (is_c1_control(text, i)) {
+            end = put_hex_byte(end, "\\u00", static_cast<unsigned char>(text[i + 1]));
+        } else {
+            end = put(end, slice(text, i, run.length));
+        }
+        i += run.length;
+    }
+    return static_cast<std::size_t>(end - out);
+}
+
+constexpr std::string_view json_opening = "{\"frequency\":\"";
+
+// Reads "   123  " as 123: decimal digits with blanks around them. Saturates far above 666.
+bool read_global_number(std::string_view text, int& number) noexcept {
+    std::size_t i = 0;
+    while (i < text.size() && is_blank(text[i])) ++i;
+    const std::size_t first_digit = i;
+    number = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        if (number < 100000) number = number * 10 + (text[i] - '0');
+        ++i;
+    }
+    if (i == first_digit) return false;
+    return only_blanks(slice(text, i));
 }
 
 }  // namespace
 
-std::size_t write_identified_fields(IdentificationState& state, char* out) {
-    update_receive_frequency(state);
-    char* end = out;
-    *end++ = '\t';
-    end = put(end, text_view(state.cellular_band));
-    end = put_number(end, state.transmit_frequency, frequency_field);
-    end = put_number(end, state.receive_frequency, frequency_field);
-    end = put_number(end, state.global_number, global_number_field);
-    end = put_number(end, state.cell_number, table_field);
-    end = put_number(end, state.channel_number, table_field);
-    *end++ = '\n';
-    return static_cast<std::size_t>(end - out);
+std::string_view status_word(AnswerStatus status) noexcept {
+    return status_words[static_cast<std::size_t>(status)];
 }
 
-AnswerTail answer_entry(IdentificationState& state, std::string_view entry, char* out) {
-    const std::size_t seen = entry.size() < text_capacity ? entry.size() : text_capacity;
-    const NumericConversion converted = convert_numeric_text({entry.data(), seen});
+ChannelFields channel_fields(IdentificationState& state) {
+    update_receive_frequency(state);
+    ChannelFields fields;
+    const std::string_view band = text_view(state.cellular_band);
+    fields.band.length = static_cast<std::uint8_t>(band.size() < sizeof fields.band.bytes ? band.size() : 0);
+    std::memcpy(fields.band.bytes, band.data(), fields.band.length);
+    fields.transmit = number_field(state.transmit_frequency, frequency_field);
+    fields.receive = number_field(state.receive_frequency, frequency_field);
+    fields.global = number_field(state.global_number, global_number_field);
+    fields.cell = number_field(state.cell_number, table_field);
+    fields.channel = number_field(state.channel_number, table_field);
+    return fields;
+}
+
+bool only_blanks(std::string_view text) noexcept {
+    for (const char c : text) {
+        if (!is_blank(c)) return false;
+    }
+    return true;
+}
+
+EntryAnswer answer_entry(IdentificationState& state, std::string_view entry) {
+    if (entry.size() <= text_capacity) return answer_entry_beginning(state, entry, true);
+    return answer_entry_beginning(state, slice(entry, 0, text_capacity),
+                                  only_blanks(slice(entry, text_capacity)));
+}
+
+EntryAnswer answer_entry_beginning(IdentificationState& state, std::string_view beginning,
+                                   bool blanks_after) {
+    EntryAnswer answer;
+    if (beginning.empty()) return answer;
+    const NumericConversion converted = convert_numeric_text(beginning);
+    if (converted.end == 0 || !blanks_after || !only_blanks(slice(beginning, converted.end))) {
+        answer.status = AnswerStatus::not_a_number;
+        return answer;
+    }
     switch (converted.failure) {
         case NumericFailure::none:
             break;
         case NumericFailure::overflow:
-            return failure_tail(AnswerKind::overflow, failure_message(FailureNumber::overflow), out);
+            answer.status = AnswerStatus::overflow;
+            return answer;
         case NumericFailure::type_mismatch:
-            return failure_tail(AnswerKind::type_mismatch, failure_message(FailureNumber::type_mismatch),
-                                out);
+            answer.status = AnswerStatus::type_mismatch;
+            return answer;
     }
     switch (take_entry_value(state, converted.value)) {
         case EntryVerdict::identified:
             break;
         case EntryVerdict::store_overflow:
-            return failure_tail(AnswerKind::overflow, failure_message(FailureNumber::overflow), out);
+            answer.status = AnswerStatus::overflow;
+            return answer;
         case EntryVerdict::refused:
             // As after a refusal on the screen, nothing of the entry stays in the record.
             reset_identification_state(state);
-            return failure_tail(AnswerKind::refused, "invalid", out);
+            answer.status = AnswerStatus::out_of_range;
+            return answer;
     }
-    return {AnswerKind::identified, write_identified_fields(state, out)};
+    answer.status = AnswerStatus::ok;
+    answer.fields = channel_fields(state);
+    return answer;
 }
 
-std::size_t write_plan_line(IdentificationState& state, float global_number, char* out) {
-    // The same identification as an entry's, from the raster frequency, which identifies as its
-    // own global number.
-    state.transmit_frequency = raster_frequency(global_number);
+ChannelFields plan_fields(IdentificationState& state, int global_number) {
+    state.transmit_frequency = raster_frequency(static_cast<float>(global_number));
     identify_channel(state);
-    // The number's text begins with a tab that the entry's place does not take.
-    char* const end = put_number(out, state.transmit_frequency, frequency_field);
-    const auto frequency_length = static_cast<std::size_t>(end - out) - 1;
-    std::memmove(out, out + 1, frequency_length);
-    return frequency_length + write_identified_fields(state, out + frequency_length);
+    return channel_fields(state);
+}
+
+GlobalNumbers read_global_numbers(std::string_view text) noexcept {
+    GlobalNumbers numbers;
+    if (text.empty()) return numbers;
+    if (text.size() > text_capacity) {
+        numbers.status = AnswerStatus::not_a_number;
+        return numbers;
+    }
+    const std::size_t dash = text.find('-');
+    const bool read = dash == std::string_view::npos
+                          ? read_global_number(text, numbers.first)
+                          : read_global_number(slice(text, 0, dash), numbers.first) &&
+                                read_global_number(slice(text, dash + 1), numbers.last);
+    if (!read) {
+        numbers.status = AnswerStatus::not_a_number;
+        return numbers;
+    }
+    if (dash == std::string_view::npos) numbers.last = numbers.first;
+    const int highest = static_cast<int>(highest_global_number);
+    const bool in_range =
+        numbers.first >= 1 && numbers.first <= highest && numbers.last >= 1 && numbers.last <= highest;
+    numbers.status = in_range ? AnswerStatus::ok : AnswerStatus::out_of_range;
+    return numbers;
+}
+
+std::string_view row_opening(AnswerFormat format) noexcept {
+    // An empty text of its own, not a view of nothing: a copy from it must have somewhere to start.
+    return format == AnswerFormat::json_lines ? json_opening : std::string_view("");
+}
+
+std::size_t write_escaped_text(AnswerFormat format, std::string_view text, char* out) noexcept {
+    return format == AnswerFormat::json_lines ? escape_json(text, out) : escape_tab_separated(text, out);
+}
+
+std::size_t whole_characters(std::string_view text) noexcept {
+    // The nearest byte that can begin a character decides: a run from it that the end of the text
+    // cut short may still be completed.
+    const std::size_t size = text.size();
+    for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+        const std::size_t at = size - back;
+        const auto c = static_cast<unsigned char>(text[at]);
+        if (is_continuation(c)) continue;
+        if (c < 0xC2 || c > 0xF4) return size;
+        const Utf8Run run = utf8_run(text, at);
+        return !run.complete && at + run.length == size ? at : size;
+    }
+    return size;
+}
+
+std::size_t write_row_end(AnswerFormat format, const EntryAnswer& answer, char* const out) noexcept {
+    const ChannelFields& f = answer.fields;
+    char* end = out;
+    if (format == AnswerFormat::tab_separated) {
+        if (answer.status != AnswerStatus::ok) {
+            end = put(end, tab_separated_refusals[static_cast<std::size_t>(answer.status)]);
+            return static_cast<std::size_t>(end - out);
+        }
+        end = put(end, "\tok\t");
+        end = put_field(end, f.band);
+        *end++ = '\t';
+        end = put_field(end, f.transmit);
+        *end++ = '\t';
+        end = put_field(end, f.receive);
+        *end++ = '\t';
+        end = put_field(end, f.global);
+        *end++ = '\t';
+        end = put_field(end, f.cell);
+        *end++ = '\t';
+        end = put_field(end, f.channel);
+        *end++ = '\n';
+        return static_cast<std::size_t>(end - out);
+    }
+    if (answer.status != AnswerStatus::ok) {
+        end = put(end, "\",\"status\":\"");
+        end = put(end, status_word(answer.status));
+        end = put(end, "\"}\n");
+        return static_cast<std::size_t>(end - out);
+    }
+    end = put(end, "\",\"status\":\"ok\",\"band\":\"");
+    end = put_field(end, f.band);
+    end = put(end, "\",\"transmit\":");
+    end = put_field(end, f.transmit);
+    end = put(end, ",\"receive\":");
+    end = put_field(end, f.receive);
+    end = put(end, ",\"global\":");
+    end = put_field(end, f.global);
+    end = put(end, ",\"cell\":");
+    end = put_field(end, f.cell);
+    end = put(end, ",\"channel\":");
+    end = put_field(end, f.channel);
+    end = put(end, "}\n");
+    return static_cast<std::size_t>(end - out);
 }
 
 }  // namespace tolvenar

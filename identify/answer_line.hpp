@@ -1,5 +1,9 @@
 #pragma once
-// The answer line: the identification record as one line of tab-separated fields, for scripts.
+// The answer line: the identification record seen a second way, for scripts. Every entry gives
+// one row, and every row has the same columns, as tab-separated text after a header or as a JSON
+// object a line: the entry's text (escaped so that it cannot break the row or reach a terminal as
+// control), a status word a script can test, and the channel's six fields when there is one, from
+// the same conversion, limits and identification as the screen.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,42 +13,121 @@
 
 namespace tolvenar {
 
-/// The first line of a run of answer lines: the names of their fields.
+/// A part of a text, from `from` (at most its size) for at most `count` characters: substr
+/// without its bounds check, whose exception would bring the C++ runtime into the program.
+constexpr std::string_view slice(std::string_view text, std::size_t from,
+                                 std::size_t count = std::string_view::npos) noexcept {
+    const std::size_t left = text.size() - from;
+    return {text.data() + from, count < left ? count : left};
+}
+
+/// How the rows are written.
+enum class AnswerFormat : std::uint8_t {
+    tab_separated,  ///< after a header, tab-separated fields ended by LF
+    json_lines,     ///< one JSON object ended by LF, no header
+};
+
+/// What became of an entry: the row's status.
+enum class AnswerStatus : std::uint8_t {
+    ok,             ///< identified: the channel's fields follow
+    out_of_range,   ///< a number outside the band plan: below or above the limits, or global number 667
+    not_a_number,   ///< the text is not wholly a number
+    overflow,       ///< a number too large to convert or to store
+    type_mismatch,  ///< a % or & mark the number does not fit
+    empty,          ///< no text at all
+};
+
+/// The word of a status as a row shows it: "ok", "out-of-range", "not-a-number", "overflow",
+/// "type-mismatch" or "empty".
+std::string_view status_word(AnswerStatus status) noexcept;
+
+/// The header of the tab-separated form: the names of the columns.
 inline constexpr std::string_view answer_header =
-    "frequency\tband\ttransmit\treceive\tglobal\tcell\tchannel\n";
+    "frequency\tstatus\tband\ttransmit\treceive\tglobal\tcell\tchannel\n";
 
-/// What became of one entry of an answer line.
-enum class AnswerKind : std::uint8_t {
-    identified,     ///< the channel's fields follow the entry
-    refused,        ///< "invalid" follows the entry
-    overflow,       ///< the conversion or the store overflowed: "Overflow"
-    type_mismatch,  ///< a type mark the number does not fit: "Type mismatch"
+/// One field of an identified channel as a row shows it: the band letter, or a number through its
+/// picture without the blanks that line it up on the screen. The record's values fit in eight.
+struct AnswerField {
+    std::uint8_t length = 0;  ///< characters in use
+    char bytes[8]{};          ///< the characters
 };
 
-/// The room that the text after the entry on an answer line needs: a tab, the band, the texts of
-/// the five numbers through pictures that they always fit, the tabs between and the line end, 29
-/// characters, and up to eight more that the writing of the last number may pass over.
-inline constexpr std::size_t max_answer_tail = 40;
-
-/// The room that a line of the band plan needs: the frequency's text of seven characters, one
-/// that its writing may pass over, and the rest as after an entry.
-inline constexpr std::size_t max_plan_line = max_answer_tail + 8;
-
-/// The end of an answer line, after its entry.
-struct AnswerTail {
-    AnswerKind kind = AnswerKind::identified;
-    std::size_t length = 0;  ///< characters of the line written after the entry
+/// The six fields of an identified channel, in the order of the columns.
+struct ChannelFields {
+    AnswerField band;      ///< "A" or "B"
+    AnswerField transmit;  ///< through "###.###"
+    AnswerField receive;   ///< through "###.###"
+    AnswerField global;    ///< through "###"
+    AnswerField cell;      ///< through "##"
+    AnswerField channel;   ///< through "##"
 };
 
-/// Answers one entry as the entry loop would take it when typed, with the same conversion, store,
-/// limits and identification, without a console: writes the tab, the fields or the failure and
-/// the line feed to `out`, which has room for max_answer_tail characters.
-AnswerTail answer_entry(IdentificationState& state, std::string_view entry, char* out);
-/// The fields of the identified record after its entry, as answer_entry writes them.
-std::size_t write_identified_fields(IdentificationState& state, char* out);
-/// The line of the band plan for a global number from 1 to 666: its raster frequency through the
-/// frequency picture, without blanks, in place of an entry, then its fields as answer_entry writes
-/// them. `out` has room for max_plan_line characters.
-std::size_t write_plan_line(IdentificationState& state, float global_number, char* out);
+/// The answer to one entry.
+struct EntryAnswer {
+    AnswerStatus status = AnswerStatus::empty;
+    ChannelFields fields;  ///< the channel, when the status is ok
+};
+
+/// The fields of the channel the record holds, after an identification; brings the receive
+/// frequency up to date first.
+ChannelFields channel_fields(IdentificationState& state);
+
+/// Whether every character is one of those a number may stand among: blank, tab, LF and CR.
+bool only_blanks(std::string_view text) noexcept;
+
+/// Answers an entry as the entry loop would take it when typed, with the same conversion, store,
+/// limits and identification, and without a console. A text is a number only when the conversion
+/// reads all of it, blanks around it aside. As a typed line, the conversion sees the entry's first
+/// 255 characters: an entry whose number goes on beyond them is not a number.
+EntryAnswer answer_entry(IdentificationState& state, std::string_view entry);
+/// The same for an entry known by its first 255 characters (or fewer, when that is all of it)
+/// and whether the characters after them are all blanks, as a reader in pieces knows it.
+EntryAnswer answer_entry_beginning(IdentificationState& state, std::string_view beginning, bool blanks_after);
+
+/// The channel of a global number from 1 to 666, as the band plan shows it: identified from its
+/// raster frequency, which identifies as its own global number.
+ChannelFields plan_fields(IdentificationState& state, int global_number);
+
+/// A text of the global-number form read: one global number, or a range "N-M" of them, each
+/// written as decimal digits, blanks around them aside. A text longer than a typed line holds
+/// (255 characters) is not one.
+struct GlobalNumbers {
+    AnswerStatus status = AnswerStatus::empty;  ///< ok, out_of_range, not_a_number or empty
+    int first = 0;                              ///< the first number, 1 to 666 when ok
+    int last = 0;  ///< the last, 1 to 666 when ok; below the first for a range that counts down
+};
+GlobalNumbers read_global_numbers(std::string_view text) noexcept;
+
+/// The most characters that escaping takes for one character of an entry's text ("\xHH" in the
+/// tab-separated form, "\ufffd" in JSON).
+inline constexpr std::size_t max_escaped_per_character = 6;
+
+/// What a row begins with, before the entry's text: nothing, or the JSON object's opening.
+std::string_view row_opening(AnswerFormat format) noexcept;
+
+/// Writes the entry's text as the first field of a row, to `out`, which has room for
+/// max_escaped_per_character characters for each of the text's. Tab-separated, a tab, LF, CR and
+/// backslash are written as \t, \n, \r and \\, and every other byte below 32, 127, and each byte
+/// that is not part of a well-formed UTF-8 character or belongs to one of the C1 controls
+/// (U+0080 to U+009F), as \xHH with two lower-case hexadecimal digits. In JSON the string's own
+/// escapes serve, C1 controls and 127 are written as \u00HH, and bytes that are not a
+/// well-formed UTF-8 character as \ufffd, one for each run that could begin one (as UTF-8
+/// decoders commonly replace them). Returns the characters written.
+std::size_t write_escaped_text(AnswerFormat format, std::string_view text, char* out) noexcept;
+
+/// How much of a text can be escaped before the rest of it is known: all of it but a UTF-8
+/// character begun at its end and not yet complete (at most three bytes). A text escaped piece by
+/// piece, each piece cut there and the cut bytes put before the next, is escaped as a whole.
+std::size_t whole_characters(std::string_view text) noexcept;
+
+/// The room that the end of a row needs, after the entry's text: the status and the six fields
+/// with their separators or names, the line end, and eight characters that the copy of a field
+/// may pass over.
+inline constexpr std::size_t max_row_end = 192;
+
+/// Writes the end of a row after its entry's text: the status, the channel's fields when the
+/// status is ok (empty fields, or none in JSON, otherwise) and the line end, to `out`, which has
+/// room for max_row_end characters. Returns the characters written.
+std::size_t write_row_end(AnswerFormat format, const EntryAnswer& answer, char* out) noexcept;
 
 }  // namespace tolvenar

@@ -1,10 +1,11 @@
+#include "identify/identification_screen.hpp"
+
 #include <cstring>
 #include <string_view>
 
 #include "console/console_state.hpp"
 #include "console/picture.hpp"
 #include "identify/band_plan.hpp"
-#include "identify/identification_screen.hpp"
 #include "identify/identification_state.hpp"
 
 namespace tolvenar {
@@ -26,6 +27,27 @@ constexpr std::string_view channel_label = "    Channel Number:  ";
 
 // A line end as the character writer takes it inside a text.
 constexpr char line_end = '\r';
+
+// Banner lines 2 to 4, the empty line and the band's label, with the line ends between them.
+struct BannerRest {
+    char bytes[banner_lines[1].size() + banner_lines[2].size() + banner_lines[3].size() + band_label.size() +
+               4];
+    std::size_t length;
+};
+constexpr BannerRest banner_rest = [] {
+    BannerRest rest{};
+    const auto put_text = [&rest](std::string_view text) {
+        for (const char c : text) rest.bytes[rest.length++] = c;
+    };
+    for (const std::string_view line :
+         {banner_lines[1], banner_lines[2], banner_lines[3], std::string_view{}}) {
+        put_text(line);
+        put_text({&line_end, 1});
+    }
+    put_text(band_label);
+    return rest;
+}();
+static_assert(banner_rest.length == sizeof banner_rest.bytes);
 
 void write_number(ConsoleState& console, std::string_view label, std::string_view picture, float value) {
     write_text(console, label);
@@ -64,21 +86,14 @@ char* put_line(char* out, std::string_view label, std::string_view value) {
 // a line end, where the fit rule never ends a line first: there, writing a label and a number
 // through put_char is writing them as one text, and so is writing several lines with the line
 // end's byte between them. The band's line keeps its own write, whose fit rule is taken where its
-// label ends. Two texts then hold the screen's other eleven lines.
+// label ends. Two texts then hold ten of the screen's twelve lines, the first of them made once.
 void draw_from_plan(ConsoleState& console, const PlanChannel& channel) {
-    char text[banner_lines[1].size() + banner_lines[2].size() + banner_lines[3].size() + band_label.size() +
-              4];
-    char* end = put_line(text, banner_lines[1], "");
-    end = put_line(end, banner_lines[2], "");
-    end = put_line(end, banner_lines[3], "");
-    *end++ = line_end;
-    end = put(end, band_label);
-    write_text(console, {text, static_cast<std::size_t>(end - text)});
+    write_text(console, {banner_rest.bytes, banner_rest.length});
     write_line(console, screen_text(channel.cellular_band));
 
     char lines[transmit_label.size() + receive_label.size() + global_label.size() + cell_label.size() +
                channel_label.size() + 5 * sizeof(PlanText::bytes) + 6];
-    end = put_line(lines, transmit_label, screen_text(channel.transmit_text));
+    char* end = put_line(lines, transmit_label, screen_text(channel.transmit_text));
     end = put_line(end, receive_label, screen_text(channel.receive_text));
     end = put_line(end, global_label, screen_text(channel.global_text));
     end = put_line(end, cell_label, screen_text(channel.cell_text));

@@ -232,6 +232,71 @@ TEST(NumericConversion, OnlyTheFirst255CharactersAreExamined) {
     EXPECT_EQ(convert_numeric_text("&H" + std::string(255, '0') + "1").value, 0.0);
 }
 
+// Where the reading stopped: after the number, the blanks it skipped looking for more of it and
+// its suffix; 0 when no digit was read, whatever else was.
+TEST(NumericConversion, TheReadingStopsWhereTheNumberEnds) {
+    struct EndCase {
+        std::string_view text;
+        std::size_t end;
+        NumericFailure failure = none;
+    };
+    const EndCase cases[] = {
+        // Decimal numbers, whole and in part.
+        {"870.03", 6},
+        {"  870.03", 8},
+        {"870.03   ", 9},
+        {"8 70.0 3", 8},
+        {"870,03", 3},
+        {"870.03MHz", 6},
+        {"870.03 x", 7},
+        {"870.03.5", 6},
+        {"880.5x", 5},
+        {"5E", 2},
+        {"5E+", 3},
+        {"5Ex", 2},
+        {"8.7003 E 2", 10},
+        {"-0", 2},
+        {"0", 1},
+        // Suffixes are read with the number, also when they fail.
+        {"871%", 4},
+        {"870 %", 5},
+        {"871.5#x", 6},
+        {"12.5%", 5, mismatch},
+        {"12.5%x", 5, mismatch},
+        {"1E309", 5, overflow},
+        // No digit: no number, also where a suffix or an exponent was read.
+        {"", 0},
+        {"   ", 0},
+        {"abc", 0},
+        {".", 0},
+        {"-", 0},
+        {"E2", 0},
+        {"%", 0, mismatch},
+        {"-%", 0, mismatch},
+        // Hexadecimal and octal.
+        {"&H367", 5},
+        {"&H367 ", 5},
+        {"&1547", 5},
+        {"&H1G", 3},
+        {"&HFFFF&", 7},
+        {"&HFFFF&%", 7},
+        {"&H123456789", 11},
+        {"&H 367", 0},
+        {"&H", 0},
+        {"&8", 0},
+        {"&H%", 0, mismatch},
+    };
+    for (const EndCase& c : cases) {
+        const NumericConversion result = convert_numeric_text(c.text);
+        EXPECT_EQ(result.end, c.end) << '"' << c.text << '"';
+        EXPECT_EQ(result.failure, c.failure) << '"' << c.text << '"';
+    }
+    // At the limit of 255 characters the reading stops, though the number goes on.
+    EXPECT_EQ(convert_numeric_text(std::string(255, '0') + "1").end, 255U);
+    EXPECT_EQ(convert_numeric_text("5" + std::string(254, ' ') + "7").end, 255U);
+    EXPECT_EQ(convert_numeric_text(std::string(300, ' ') + "5").end, 301U);
+}
+
 // The exact decimal expansion of M * 2^e as digits and a point position: 0.digits * 10^point.
 struct Expansion {
     std::string digits;

@@ -53,6 +53,15 @@ constexpr char upper(char c) noexcept {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+constexpr bool is_suffix(char c) noexcept { return c == '%' || c == '&' || c == '#' || c == '!'; }
+
+// Where a number's reading stopped: after the suffix, if one ends it; 0 for a text without digits,
+// which holds no number.
+std::uint32_t reading_end(bool any_digit, std::size_t position, char after) noexcept {
+    if (!any_digit) return 0;
+    return static_cast<std::uint32_t>(is_suffix(after) ? position + 1 : position);
+}
+
 // The suffix that may end a number, with the two fit flags it is tested against.
 NumericFailure check_suffix(char c, bool fits_int32, bool fits_int16) noexcept {
     if (c == '%' && !fits_int16) return NumericFailure::type_mismatch;
@@ -122,12 +131,13 @@ NumericConversion convert_prefixed(std::string_view text, std::size_t position) 
     }
 
     const char after = scan.peek();
+    const std::uint32_t stop = reading_end(any_digit, scan.position, after);
     if (overflowed) {
         // No meaningful number: return the magnitude accumulated so far (at least 2^28), signed.
         const auto magnitude = static_cast<double>(accumulated);
         const NumericFailure failure = check_suffix(after, false, false);
-        if (failure != NumericFailure::none) return {0.0, failure};
-        return {minus ? -magnitude : magnitude, NumericFailure::none};
+        if (failure != NumericFailure::none) return {0.0, failure, stop};
+        return {minus ? -magnitude : magnitude, NumericFailure::none, stop};
     }
 
     const auto pattern = static_cast<std::uint32_t>(minus ? (0u - static_cast<std::uint32_t>(accumulated))
@@ -144,8 +154,8 @@ NumericConversion convert_prefixed(std::string_view text, std::size_t position) 
         fits_int16 = true;
     }
     const NumericFailure failure = check_suffix(after, fits_int32, fits_int16);
-    if (failure != NumericFailure::none) return {0.0, failure};
-    return {value, NumericFailure::none};
+    if (failure != NumericFailure::none) return {0.0, failure, stop};
+    return {value, NumericFailure::none, stop};
 }
 
 NumericConversion convert_decimal(std::string_view text, std::size_t position) {
@@ -228,19 +238,21 @@ NumericConversion convert_decimal(std::string_view text, std::size_t position) {
     const bool fits_int16 = fits_int32 && (minus ? leading <= 0x8000u : leading <= 0x7FFFu);
 
     // The suffix is tested before the overflow, so a text with both faults is a type mismatch.
-    const NumericFailure suffix = check_suffix(scan.peek_decimal(), fits_int32, fits_int16);
-    if (suffix != NumericFailure::none) return {0.0, suffix};
+    const char after = scan.peek_decimal();
+    const std::uint32_t stop = reading_end(any_digit, scan.position, after);
+    const NumericFailure suffix = check_suffix(after, fits_int32, fits_int16);
+    if (suffix != NumericFailure::none) return {0.0, suffix, stop};
 
-    if (!significant) return {0.0, NumericFailure::none};  // +0 whatever the sign and exponent
+    if (!significant) return {0.0, NumericFailure::none, stop};  // +0 whatever the sign and exponent
 
     significand *= small_powers_of_ten[significand_digits - significant_count];
     int k = exponent + point_digits - significand_digits;
     if (k < lowest_decimal_exponent) k = lowest_decimal_exponent;
     if (k > highest_decimal_exponent) k = highest_decimal_exponent;
     const Extended scaled = scale_by_power_of_ten(extended_from_integer(significand), k);
-    if (compare(scaled, overflow_threshold) >= 0) return {0.0, NumericFailure::overflow};
+    if (compare(scaled, overflow_threshold) >= 0) return {0.0, NumericFailure::overflow, stop};
     const double magnitude = to_double(scaled);
-    return {minus ? -magnitude : magnitude, NumericFailure::none};
+    return {minus ? -magnitude : magnitude, NumericFailure::none, stop};
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // The pure work of turning a text into a number: no console, no failure report. The console-facing
 // numeric_value (console/numeric_text.hpp) raises the failure this reports.
 
+#include <cstdint>
 #include <string_view>
 
 #include "console/numeric/extended.hpp"
@@ -9,16 +10,23 @@
 namespace tolvenar {
 
 /// Why a text could not be converted.
-enum class NumericFailure {
+enum class NumericFailure : std::uint8_t {
     none,           ///< the value is good
     overflow,       ///< the magnitude reaches the overflow threshold: "Overflow"
     type_mismatch,  ///< a % or & suffix the number does not fit: "Type mismatch"
 };
 
-/// The outcome of a conversion: the value, or the failure (the value is then 0).
+/// The outcome of a conversion: the value, or the failure (the value is then 0), and where the
+/// reading stopped.
 struct NumericConversion {
     double value = 0.0;                             ///< the number, rounded to a double
     NumericFailure failure = NumericFailure::none;  ///< none unless the text cannot be converted
+    /// Characters of the text that the reading took: the blanks before the number, the number
+    /// with the blanks it skipped inside and after it, and its type suffix; 0 when the text holds
+    /// no number (no digit). The text is wholly a number when only blanks follow. 32 bits keep
+    /// the record in two registers, so that the screen's path pays nothing for it: the texts
+    /// converted are typed lines and arguments, far shorter than 4 GiB.
+    std::uint32_t end = 0;
 };
 
 /// 2^1024 - 2^970: the largest double plus half of its last unit. A decimal number whose scaled
@@ -26,8 +34,8 @@ struct NumericConversion {
 inline constexpr Extended overflow_threshold = {false, 0x43FE, 0xFFFFFFFFFFFFFC00};
 
 /// The decimal, hexadecimal (&H) or octal (&O, &) number at the start of the text, with its type
-/// suffix checked. Scanning stops quietly at the first character that cannot continue the number.
-/// Allocates nothing.
+/// suffix checked. Scanning stops quietly at the first character that cannot continue the number,
+/// and the result says where. Allocates nothing.
 NumericConversion convert_numeric_text(std::string_view text) noexcept;
 
 }  // namespace tolvenar

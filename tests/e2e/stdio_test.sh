@@ -167,7 +167,7 @@ case_closed_descriptors() {
     # The answer lines take a closed standard input as empty too.
     "$bin" - <&- >"$work/out" 2>"$work/err"
     expect_status "answer lines, closed input" "$?" 0
-    [ "$(cat "$work/out")" = "$(printf 'frequency\tband\ttransmit\treceive\tglobal\tcell\tchannel')" ] ||
+    [ "$(cat "$work/out")" = "$(printf 'frequency\tstatus\tband\ttransmit\treceive\tglobal\tcell\tchannel')" ] ||
         fail "answer lines, closed input: '$(cat "$work/out")'"
     "$bin" 870.03 >&- 2>"$work/err"
     expect_status "answer lines, closed output" "$?" 1
