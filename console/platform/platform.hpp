@@ -72,6 +72,10 @@ void platform_prepare_standard_streams();
 std::size_t platform_read_input_block(char* into, std::size_t capacity);
 /// Writes all the bytes to standard output.
 void platform_write_output_block(const char* bytes, std::size_t count);
+/// Of the bytes read so far, the last `count` are not yet answered. An end from outside (a signal,
+/// a reader gone, a failed read or write) leaves a seekable standard input just before them, so
+/// that the next reader starts on the first line not answered.
+void platform_input_unanswered(std::size_t count);
 /// Takes the terminal for the run (raw mode, signals) and returns the facts of the machine.
 PlatformFacts platform_start();
 /// The grid the screen shows; the platform reads it whenever it brings the screen up to date.

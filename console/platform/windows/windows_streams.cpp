@@ -62,9 +62,9 @@ int input_byte_at(std::int64_t offset) {
 
 }  // namespace
 
-void put_back_input_offset() {
+void put_back_input_offset(bool whole_lines) {
     LARGE_INTEGER at;
-    at.QuadPart = input_offset_to_put_back(platform.in, input_byte_at);
+    at.QuadPart = input_offset_to_put_back(platform.in, input_byte_at, whole_lines);
     if (at.QuadPart >= 0) SetFilePointerEx(platform.input, at, nullptr, FILE_BEGIN);
 }
 
@@ -75,7 +75,7 @@ namespace {
 [[noreturn]] void end_at_once(UINT status, const char* what, DWORD error) {
     platform.ended = true;
     give_back_console();
-    put_back_input_offset();
+    put_back_input_offset(true);
     if (what != nullptr) {
         char why[256];
         error_text(error, why, sizeof why);
@@ -167,9 +167,19 @@ void platform_prepare_standard_streams() {
     for (const int descriptor : {0, 1, 2}) _setmode(descriptor, _O_BINARY);
     platform.input = GetStdHandle(STD_INPUT_HANDLE);
     platform.output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (GetFileType(platform.input) == FILE_TYPE_DISK) {
+        LARGE_INTEGER at;
+        if (SetFilePointerEx(platform.input, LARGE_INTEGER{}, &at, FILE_CURRENT)) platform.in.start = at.QuadPart;
+    }
 }
 
-std::size_t platform_read_input_block(char* into, std::size_t capacity) { return read_input_some(into, capacity); }
+std::size_t platform_read_input_block(char* into, std::size_t capacity) {
+    const std::size_t got = read_input_some(into, capacity);
+    input_read_by_blocks(platform.in, got);
+    return got;
+}
+
+void platform_input_unanswered(std::size_t count) { input_unanswered(platform.in, count); }
 
 void platform_write_output_block(const char* bytes, std::size_t count) { write_output_through(bytes, count); }
 
