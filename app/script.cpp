@@ -171,8 +171,8 @@ void put_row(ScriptRun& run, std::string_view text, const EntryAnswer& answer) {
 void put_plan_row(ScriptRun& run, int global_number) {
     EntryAnswer answer;
     answer.status = AnswerStatus::ok;
-    answer.fields = plan_fields(run.state, global_number);
-    put_row(run, {answer.fields.transmit.bytes, answer.fields.transmit.length}, answer);
+    answer.channel = &band_plan.channels[static_cast<std::size_t>(global_number)];
+    put_row(run, bare_text(answer.channel->transmit_text), answer);
 }
 
 // The rows of one entry: one for a frequency; for global numbers, the band plan's row of each,
