@@ -31,7 +31,7 @@ for target in full closed directory; do
             directory) run "$@" < / > /dev/null 2> "$work/err"; status=$?
                        "$posix" "$@" < / > /dev/null 2> "$work/expected_err" ;;
         esac
-        [ $status -eq 1 ] || fail "$target, $form: status $status"
+        [ "$status" -eq 1 ] || fail "$target, $form: status $status"
         cmp -s "$work/err" "$work/expected_err" ||
             fail "$target, $form: standard error was '$(cat "$work/err")', POSIX '$(cat "$work/expected_err")'"
     done
