@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include "console/platform/failure_text.hpp"
 #include "console/platform/posix/posix_platform.hpp"
 
 namespace tolvenar {
@@ -67,7 +68,8 @@ void put_back_input_offset(bool whole_lines) {
     block_terminal_stops();
     give_back_terminal(false);
     put_back_input_offset(true);
-    const char* const parts[] = {"tolvenar: ", what, ": ", std::strerror(error), "\n"};
+    const char* const known = stream_failure_text(error);
+    const char* const parts[] = {"tolvenar: ", what, ": ", known != nullptr ? known : std::strerror(error), "\n"};
     for (const char* part : parts) write_text(STDERR_FILENO, part);
     _exit(1);
 }

@@ -32,7 +32,7 @@
 //   posix_ends.cpp       the ends by a signal, a failure or a reader gone
 //   posix_streams.cpp    standard output and input
 //   posix_keyboard.cpp   the keys
-//   posix_start.cpp      the start and the normal end
+//   posix_start.cpp      the start and its arguments, and the normal end
 
 #include <signal.h>
 #include <termios.h>

@@ -1,4 +1,4 @@
-// The start of a POSIX run, and its normal end.
+// The start of a POSIX run, its arguments, and its normal end.
 
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +31,8 @@ void end_run() {
 }  // namespace posix
 
 using namespace posix;
+
+ProgramArguments platform_arguments(int argc, const char* const* argv) { return {argc, argv}; }
 
 PlatformFacts platform_start() {
     platform_prepare_standard_streams();
