@@ -1,12 +1,14 @@
 // The pieces both platforms embed: the input block, the output block, the screen pacing and the
 // screen's size. No I/O: a test fills and drains them as a platform would.
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "console/platform/failure_text.hpp"
 #include "console/platform/input_block.hpp"
 #include "console/platform/output_block.hpp"
 #include "console/platform/screen_pacing.hpp"
@@ -199,6 +201,22 @@ TEST(ScreenSize, TheFactsFollowTheSize) {
         EXPECT_EQ(facts.screen_height, c.height) << c.rows << "x" << c.columns;
         EXPECT_EQ(facts.screen_width, c.width) << c.rows << "x" << c.columns;
     }
+}
+
+// The one table of a stream's failures holds the C library's own words, on each platform: a
+// failure is told alike on both, and as the library tells it.
+TEST(FailureText, TheTableIsTheCLibrarysWords) {
+    int known = 0;
+    for (int number = 0; number < 64; ++number) {
+        const char* const text = stream_failure_text(number);
+        if (text == nullptr) continue;
+        ++known;
+        EXPECT_STREQ(text, std::strerror(number)) << number;
+    }
+    EXPECT_EQ(known, 32);
+    EXPECT_STREQ(stream_failure_text(ENOSPC), "No space left on device");
+    EXPECT_STREQ(stream_failure_text(EFBIG), "File too large");
+    EXPECT_EQ(stream_failure_text(-1), nullptr);
 }
 
 }  // namespace

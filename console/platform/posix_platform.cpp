@@ -38,6 +38,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "console/platform/failure_text.hpp"
 #include "console/platform/input_block.hpp"
 #include "console/platform/key_decoder.hpp"
 #include "console/platform/output_block.hpp"
@@ -442,7 +443,8 @@ void present(bool place_cursor) {
     block_terminal_stops();
     give_back_terminal(false);
     put_back_input_offset(true);
-    const char* const parts[] = {"tolvenar: ", what, ": ", std::strerror(error), "\n"};
+    const char* const known = stream_failure_text(error);
+    const char* const parts[] = {"tolvenar: ", what, ": ", known != nullptr ? known : std::strerror(error), "\n"};
     for (const char* part : parts) write_text(STDERR_FILENO, part);
     _exit(1);
 }
@@ -646,6 +648,8 @@ void platform_prepare_standard_streams() {
     }
 #endif
 }
+
+ProgramArguments platform_arguments(int argc, const char* const* argv) { return {argc, argv}; }
 
 std::size_t platform_read_input_block(char* into, std::size_t capacity) {
     const std::size_t got = read_input_some(into, capacity);

@@ -123,7 +123,7 @@ case_other_ends_leave_input_at_line_end() {
         status=${PIPESTATUS[0]}
         offset=$(offset_of_3)
         expect_status "closed pipe, $form" "$status" 0
-        [ "$offset" -gt 0 ] && [ $((offset % line_length)) = 0 ] ||
+        { [ "$offset" -gt 0 ] && [ $((offset % line_length)) = 0 ]; } ||
             fail "closed pipe, $form: input left at $offset, inside a line"
         exec 3<&-
         exec 3<"$work/long"
@@ -132,7 +132,7 @@ case_other_ends_leave_input_at_line_end() {
         offset=$(offset_of_3)
         expect_status "file size limit, $form" "$status" 1
         expect_stderr "file size limit, $form" "$work/err" "tolvenar: standard output: File too large"
-        [ "$offset" -gt 0 ] && [ $((offset % line_length)) = 0 ] ||
+        { [ "$offset" -gt 0 ] && [ $((offset % line_length)) = 0 ]; } ||
             fail "file size limit, $form: input left at $offset, inside a line"
         exec 3<&-
     done
@@ -255,6 +255,7 @@ case_ended_in_background() {
     local pid
     pid=$(cat "$work/pid")
     touch "$work/away"
+    # shellcheck disable=SC2016 # expanded by eval, at each try
     wait_for eval '[ "$(ps -o tpgid= -p "$pid" | tr -d " ")" != "$(ps -o pgid= -p "$pid" | tr -d " ")" ]' ||
         fail "ended in the background: the foreground did not move"
     kill -TERM "$pid"
@@ -288,7 +289,7 @@ case_suspend_key() {
 case_dumb_terminal() {
     at_terminal "dumb terminal" "echo text before the run; TERM=dumb $run_cmd 2> \"$work/err\""
     expect_end "dumb terminal" 1
-    [ "$(wc -l <"$work/err")" = 1 ] && grep -q "tolvenar -" "$work/err" && grep -q "tolvenar FREQUENCY" "$work/err" ||
+    { [ "$(wc -l <"$work/err")" = 1 ] && grep -q "tolvenar -" "$work/err" && grep -q "tolvenar FREQUENCY" "$work/err"; } ||
         fail "dumb terminal: standard error was '$(cat "$work/err")'"
     [ "$(row 1)" = "text before the run" ] || fail "dumb terminal: row 1 is '$(row 1)'"
     screen | grep -q Cellular && fail "dumb terminal: the screen was drawn"
