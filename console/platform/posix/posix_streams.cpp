@@ -44,8 +44,9 @@ std::size_t read_input_some(void* into, std::size_t capacity) {
     }
 }
 
-// Reads the next block of standard input; false at its end.
-bool read_input_block() {
+// Reads the next block of standard input; false at its end. Out of line, so that delivering a
+// byte from the block stays a call with no frame of its own.
+[[gnu::noinline]] bool read_input_block() {
     // Whoever feeds this input may wait for what was written before it, and whoever watches the
     // screen sees everything written before a wait for more.
     flush_output();
@@ -59,7 +60,7 @@ bool read_input_block() {
             if ((count < 0 && errno != EINTR) || (count > 0 && ready[0].revents != 0)) break;
         }
     }
-    const std::size_t got = read_input_some(platform.in.bytes, sizeof platform.in.bytes);
+    const std::size_t got = read_input_some(input_block_to_refill(platform.in), input_block_capacity);
     input_block_filled(platform.in, got);
     return got > 0;
 }

@@ -239,7 +239,7 @@ int platform_read_input_byte() {
     if (input_block_used_up(platform.in)) {
         // Whoever feeds this input may wait for what was written before it.
         flush_output();
-        const std::size_t got = read_input_some(platform.in.bytes, sizeof platform.in.bytes);
+        const std::size_t got = read_input_some(input_block_to_refill(platform.in), input_block_capacity);
         input_block_filled(platform.in, got);
         if (got == 0) return -1;
     }
