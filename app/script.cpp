@@ -62,10 +62,15 @@ constexpr std::size_t input_capacity = std::size_t{1} << 16;
 constexpr std::size_t short_entry = 4096;
 static_assert(max_escaped_per_character * short_entry + 64 + max_row_end <= output_capacity);
 
+// Where the rows of a line begin in the output buffer while no line is being answered.
+constexpr std::size_t no_line = static_cast<std::size_t>(-1);
+
 // Standard output of a scripting run: rows are built in place and leave in blocks.
 struct ScriptOutput {
     std::size_t length = 0;  ///< bytes waiting in `bytes`
     std::size_t unanswered_input = 0;  ///< bytes of standard input read and not yet answered
+    std::size_t line_rows = no_line;   ///< where the rows of the line being answered begin in `bytes`
+    std::size_t unanswered_after_line = 0;  ///< unanswered_input once that line counts as read
     char bytes[output_capacity];
 };
 
@@ -100,11 +105,14 @@ struct ScriptInput {
 };
 
 // Writes out what is waiting. An end during the write leaves standard input before the lines not
-// yet answered.
+// yet answered. A line counts as read once any of its rows leaves, so that no row reaches the
+// reader twice: an end inside the rows of a range loses the rest of them and repeats none.
 void flush(ScriptOutput& output) {
+    if (output.length > output.line_rows) output.unanswered_input = output.unanswered_after_line;
     platform_input_unanswered(output.unanswered_input);
     platform_write_output_block(output.bytes, output.length);
     output.length = 0;
+    if (output.line_rows != no_line) output.line_rows = 0;
 }
 
 // Room for `count` more bytes, count at most output_capacity.
@@ -271,12 +279,17 @@ void answer_standard_input(ScriptRun& run) {
             const std::size_t length =
                 found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - from) : held;
             const std::string_view line = without_carriage_return({from, length});
+            const std::size_t line_end = found != nullptr ? length + 1 : length;
+            // A long line's row has begun to leave already: its rows begin before the buffer's.
+            run.output.line_rows = input.long_line ? 0 : run.output.length;
+            run.output.unanswered_after_line = held - line_end;
             if (input.long_line) {
                 answer_long_line(run, input, line);
             } else {
                 answer_entry_rows(run, line);
             }
-            input.start += found != nullptr ? length + 1 : length;
+            run.output.line_rows = no_line;
+            input.start += line_end;
             continue;
         }
         if (input.at_end) break;

@@ -55,6 +55,7 @@ while (sysread(STDIN, $b, 1024)) { syswrite(STDOUT, $b); select(undef, undef, un
 EOF
 
 long 1 2000 >"$work/long"
+yes 1-666 | head -n 300 >"$work/ranges"
 { fixed 1 45; echo; } >"$work/in45"
 "$bin" <"$work/in45" >"$work/ref45"
 fixed 1 300 >"$work/in300"
@@ -110,6 +111,31 @@ case_signal_leaves_input_after_last_line() {
         fi
         exec 3<&-
     done
+    # A line of many rows counts as read once its first row has left: the rows of the line cut
+    # are a beginning of its rows, and none reaches the reader twice.
+    rm -f "$work/fifo"
+    mkfifo "$work/fifo"
+    { sleep 1.5; cat; } <"$work/fifo" >"$work/out" &
+    local reader=$!
+    exec 3<"$work/ranges"
+    "$bin" --no-header --global - <&3 >"$work/fifo" &
+    local pid=$!
+    sleep 1
+    kill -TERM "$pid"
+    wait "$pid"
+    status=$?
+    wait "$reader"
+    expect_status "signal, ranges" "$status" 143
+    local rows lines
+    rows=$(wc -l <"$work/out")
+    lines=$(($(offset_of_3) / 6))
+    [ $(($(offset_of_3) % 6)) = 0 ] || fail "signal, ranges: input left at $(offset_of_3), inside a line"
+    awk -F '\t' '$6 != (NR - 1) % 666 + 1 { exit 1 }' "$work/out" ||
+        fail "signal, ranges: the rows are not the ranges' rows in turn"
+    { [ "$rows" -gt $(((lines - 1) * 666)) ] && [ "$rows" -le $((lines * 666)) ]; } ||
+        fail "signal, ranges: $rows rows, but the input was left after $lines lines of 666"
+    [ "$(tail -c 1 "$work/out" | od -An -tx1 | tr -d ' ')" = 0a ] || fail "signal, ranges: the last row is cut short"
+    exec 3<&-
 }
 
 # 2 and 4. A reader that goes away leaves the input at a line's end; so does a file-size limit,
