@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
@@ -278,7 +277,10 @@ void answer_standard_input(ScriptRun& run) {
         if (found != nullptr || (input.at_end && (held > 0 || input.long_line))) {
             const std::size_t length =
                 found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - from) : held;
-            const std::string_view line = without_carriage_return({from, length});
+            // A CR is taken off only as the first half of a CR LF: a last line that ends in a lone
+            // CR keeps it, as the same text given as an argument does.
+            const std::string_view line =
+                found != nullptr ? without_carriage_return({from, length}) : std::string_view(from, length);
             const std::size_t line_end = found != nullptr ? length + 1 : length;
             // A long line's row has begun to leave already: its rows begin before the buffer's.
             run.output.line_rows = input.long_line ? 0 : run.output.length;
@@ -305,15 +307,26 @@ void answer_arguments(ScriptRun& run, const Command& command, int argc, const ch
     }
 }
 
-void put_usage_error(const Command& command) {
-    const int length = static_cast<int>(command.culprit.size());
-    const char* const culprit = command.culprit.data();
-    if (command.problem == UsageProblem::not_alone) {
-        std::fprintf(stderr, "tolvenar: '%.*s' takes no other arguments; try 'tolvenar --help'\n", length,
-                     culprit);
-    } else {
-        std::fprintf(stderr, "tolvenar: unknown option '%.*s'; try 'tolvenar --help'\n", length, culprit);
+// Writes a text to standard error escaped as an entry is in a row, so that no byte of the user's
+// reaches a terminal as control.
+void put_escaped_error(std::string_view text) {
+    constexpr std::size_t piece_limit = 256;
+    char escaped[max_escaped_per_character * piece_limit];
+    while (!text.empty()) {
+        std::size_t piece = text.size() < piece_limit ? text.size() : piece_limit;
+        if (piece < text.size()) piece = whole_characters(slice(text, 0, piece));
+        platform_write_error(escaped, write_escaped_text(AnswerFormat::tab_separated, slice(text, 0, piece), escaped));
+        text.remove_prefix(piece);
     }
+}
+
+void put_error(std::string_view text) { platform_write_error(text.data(), text.size()); }
+
+void put_usage_error(const Command& command) {
+    const bool not_alone = command.problem == UsageProblem::not_alone;
+    put_error(not_alone ? "tolvenar: '" : "tolvenar: unknown option '");
+    put_escaped_error(command.culprit);
+    put_error(not_alone ? "' takes no other arguments; try 'tolvenar --help'\n" : "'; try 'tolvenar --help'\n");
 }
 
 }  // namespace

@@ -86,6 +86,9 @@ void platform_write_output_block(const char* bytes, std::size_t count);
 /// a reader gone, a failed read or write) leaves a seekable standard input just before them, so
 /// that the next reader starts on the first line not answered.
 void platform_input_unanswered(std::size_t count);
+/// Writes a text to standard error, for a word about the run before it starts (a usage error). A
+/// failure to write it is not told: there is nowhere left to tell it.
+void platform_write_error(const char* bytes, std::size_t count);
 /// Takes the terminal for the run (raw mode, signals) and returns the facts of the machine.
 PlatformFacts platform_start();
 /// The grid the screen shows; the platform reads it whenever it brings the screen up to date.

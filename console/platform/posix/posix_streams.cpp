@@ -122,6 +122,8 @@ void platform_write_output_block(const char* bytes, std::size_t count) {
     }
 }
 
+void platform_write_error(const char* bytes, std::size_t count) { write_fully(STDERR_FILENO, bytes, count); }
+
 void platform_write_output_past_buffer(const char* bytes, std::size_t count) {
     output_through_block(platform.out, platform_output, bytes, count, flush_output);
 }

@@ -231,6 +231,17 @@ void platform_input_unanswered(std::size_t count) { input_unanswered(platform.in
 
 void platform_write_output_block(const char* bytes, std::size_t count) { write_output_through(bytes, count); }
 
+void platform_write_error(const char* bytes, std::size_t count) {
+    const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+    while (count > 0) {
+        DWORD written = 0;
+        if (!WriteFile(error, bytes, static_cast<DWORD>(count), &written, nullptr) || written == 0) return;
+        bytes += written;
+        count -= written;
+    }
+}
+
 void platform_write_output_past_buffer(const char* bytes, std::size_t count) {
     output_through_block(platform.out, platform_output, bytes, count, flush_output);
 }
