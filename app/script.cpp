@@ -70,6 +70,12 @@ struct ScriptOutput {
     std::size_t unanswered_input = 0;  ///< bytes of standard input read and not yet answered
     std::size_t line_rows = no_line;   ///< where the rows of the line being answered begin in `bytes`
     std::size_t unanswered_after_line = 0;  ///< unanswered_input once that line counts as read
+    bool line_end_unknown = false;  ///< that line is longer than the input buffer, its end unread
+    bool line_read_on = false;      ///< that line counts as read up to its end, unread yet
+    std::size_t row_from = no_line;  ///< where the row begun and not yet ended begins in `bytes`
+    bool row_left = false;           ///< some of that row has left
+    std::size_t row_end_length = 0;  ///< bytes in `row_end`
+    char row_end[max_row_end];       ///< what ends that row as its text stands written
     char bytes[output_capacity];
 };
 
@@ -106,12 +112,37 @@ struct ScriptInput {
 // Writes out what is waiting. An end during the write leaves standard input before the lines not
 // yet answered. A line counts as read once any of its rows leaves, so that no row reaches the
 // reader twice: an end inside the rows of a range loses the rest of them and repeats none.
+// A row begun in one block and ended in a later one is closed, at an end by a signal, by the end
+// that its text as written so far would have, so that the reader's last row is whole.
 void flush(ScriptOutput& output) {
-    if (output.length > output.line_rows) output.unanswered_input = output.unanswered_after_line;
+    if (output.length > output.line_rows) {
+        if (output.line_end_unknown) {
+            output.line_read_on = true;
+        } else {
+            output.unanswered_input = output.unanswered_after_line;
+        }
+    }
     platform_input_unanswered(output.unanswered_input);
+    if (output.line_read_on) platform_input_line_read_on();
+    output.row_left = output.row_left || output.length > output.row_from;
+    platform_output_row_end(output.row_end, output.row_left ? output.row_end_length : 0);
     platform_write_output_block(output.bytes, output.length);
     output.length = 0;
     if (output.line_rows != no_line) output.line_rows = 0;
+    if (output.row_from != no_line) output.row_from = 0;
+}
+
+// A row that may leave in more than one block begins here.
+void open_row(ScriptOutput& output) {
+    output.row_from = output.length;
+    output.row_left = false;
+}
+
+// Its end is in the buffer.
+void close_row(ScriptOutput& output) {
+    output.row_from = no_line;
+    output.row_left = false;
+    output.row_end_length = 0;
 }
 
 // Room for `count` more bytes, count at most output_capacity.
@@ -134,11 +165,11 @@ void put(ScriptOutput& output, std::string_view text) {
 // Writes a text escaped for the row's first field, in pieces where it is long. Unless the text
 // is complete, a character begun at its end is left for the bytes that follow it; returns the
 // bytes of the text taken.
+constexpr std::size_t escape_piece_limit = output_capacity / max_escaped_per_character / 2;
 std::size_t put_escaped(ScriptOutput& output, AnswerFormat format, std::string_view text, bool complete) {
     std::size_t taken = 0;
     while (taken < text.size()) {
-        constexpr std::size_t piece_limit = output_capacity / max_escaped_per_character / 2;
-        std::size_t piece = text.size() - taken < piece_limit ? text.size() - taken : piece_limit;
+        std::size_t piece = text.size() - taken < escape_piece_limit ? text.size() - taken : escape_piece_limit;
         if (!complete || taken + piece < text.size()) {
             piece = whole_characters(slice(text, taken, piece));
             if (piece == 0) break;  // a character begun: its bytes are yet to come
@@ -169,9 +200,12 @@ void put_row(ScriptRun& run, std::string_view text, const EntryAnswer& answer) {
         run.all_ok &= answer.status == AnswerStatus::ok;
         return;
     }
+    run.output.row_end_length = write_row_end(run.format, answer, run.output.row_end);
+    open_row(run.output);
     put(run.output, opening);
     put_escaped(run.output, run.format, text, true);
     put_row_end(run, answer);
+    close_row(run.output);
 }
 
 // The band plan's row of a global number: its raster frequency in the place of the entry.
@@ -219,32 +253,56 @@ void note_long_line_part(ScriptInput& input, std::string_view part) {
     if (input.blanks_after) input.blanks_after = only_blanks(slice(part, n));
 }
 
+// The answer to a long line as much of it as is known: a global number's text is never this long.
+EntryAnswer long_line_answer(ScriptRun& run, const ScriptInput& input) {
+    EntryAnswer answer;
+    answer.status = input.head_length == 0 ? AnswerStatus::empty : AnswerStatus::not_a_number;
+    if (run.kind == EntryKind::frequency) {
+        answer = answer_entry_beginning(run.state, {input.head, input.head_length}, input.blanks_after);
+    }
+    return answer;
+}
+
+// Writes a text of a long line into its row, escaped, a piece at a time, and keeps what is known
+// of the line after each piece, so that the row's end kept for an end by a signal answers the
+// row's text as it stands written. Returns the bytes of the text taken (see put_escaped).
+std::size_t put_long_line_text(ScriptRun& run, ScriptInput& input, std::string_view text, bool complete) {
+    std::size_t taken = 0;
+    while (taken < text.size()) {
+        const std::string_view piece = slice(text, taken, escape_piece_limit);
+        const std::size_t n = put_escaped(run.output, run.format, piece, complete && taken + piece.size() == text.size());
+        if (n == 0) break;
+        note_long_line_part(input, slice(piece, 0, n));
+        taken += n;
+        run.output.row_end_length = write_row_end(run.format, long_line_answer(run, input), run.output.row_end);
+    }
+    return taken;
+}
+
 // Writes what the buffer holds of a long line, escaped, and keeps its beginning for the answer.
 // Its last bytes stay: the last may be the CR of a CR LF, and the ones before it a character
 // that the next bytes complete.
 void take_long_line_part(ScriptRun& run, ScriptInput& input) {
-    if (!input.long_line) put(run.output, row_opening(run.format));
+    if (!input.long_line) {
+        run.output.row_end_length = write_row_end(run.format, long_line_answer(run, input), run.output.row_end);
+        open_row(run.output);
+        put(run.output, row_opening(run.format));
+    }
     input.long_line = true;
     const std::size_t held = input.end - input.start;
     const std::string_view part(input.bytes + input.start, held - 1);
-    const std::size_t taken = put_escaped(run.output, run.format, part, false);
-    note_long_line_part(input, slice(part, 0, taken));
+    const std::size_t taken = put_long_line_text(run, input, part, false);
     input.long_line_taken += taken;
     std::memmove(input.bytes, input.bytes + input.start + taken, held - taken);
     input.start = 0;
     input.end = held - taken;
 }
 
-// The rest of a long line, and its row's end. A global number's text is never this long.
+// The rest of a long line, and its row's end.
 void answer_long_line(ScriptRun& run, ScriptInput& input, std::string_view rest) {
-    put_escaped(run.output, run.format, rest, true);
-    note_long_line_part(input, rest);
-    EntryAnswer answer;
-    answer.status = AnswerStatus::not_a_number;
-    if (run.kind == EntryKind::frequency) {
-        answer = answer_entry_beginning(run.state, {input.head, input.head_length}, input.blanks_after);
-    }
-    put_row_end(run, answer);
+    put_long_line_text(run, input, rest, true);
+    put_row_end(run, long_line_answer(run, input));
+    close_row(run.output);
     input.long_line = false;
     input.long_line_taken = 0;
     input.blanks_after = true;
@@ -285,6 +343,8 @@ void answer_standard_input(ScriptRun& run) {
             // A long line's row has begun to leave already: its rows begin before the buffer's.
             run.output.line_rows = input.long_line ? 0 : run.output.length;
             run.output.unanswered_after_line = held - line_end;
+            run.output.line_end_unknown = false;
+            run.output.line_read_on = false;
             if (input.long_line) {
                 answer_long_line(run, input, line);
             } else {
@@ -295,7 +355,14 @@ void answer_standard_input(ScriptRun& run) {
             continue;
         }
         if (input.at_end) break;
-        if (input.start == 0 && input.end == input_capacity) take_long_line_part(run, input);
+        if (input.start == 0 && input.end == input_capacity) {
+            // The line counts as read once its row has begun to leave, wherever it ends.
+            if (!input.long_line) {
+                run.output.line_rows = run.output.length;
+                run.output.line_end_unknown = true;
+            }
+            take_long_line_part(run, input);
+        }
         read_more(run.output, input);
     }
 }

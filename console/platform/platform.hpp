@@ -86,6 +86,14 @@ void platform_write_output_block(const char* bytes, std::size_t count);
 /// a reader gone, a failed read or write) leaves a seekable standard input just before them, so
 /// that the next reader starts on the first line not answered.
 void platform_input_unanswered(std::size_t count);
+/// The line being answered counts as read though its end has not been read yet (its row has begun
+/// to leave): an end from outside leaves a seekable standard input just after that end. Until the
+/// next platform_input_unanswered.
+void platform_input_line_read_on();
+/// The bytes written so far leave a row open, which these close (none: count 0); an end by a
+/// signal writes them after what is owed, so that the reader's last row is whole. They stay the
+/// caller's, unchanged, until the next call.
+void platform_output_row_end(const char* bytes, std::size_t count);
 /// Writes a text to standard error, for a word about the run before it starts (a usage error). A
 /// failure to write it is not told: there is nowhere left to tell it.
 void platform_write_error(const char* bytes, std::size_t count);

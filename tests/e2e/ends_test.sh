@@ -56,6 +56,7 @@ EOF
 
 long 1 2000 >"$work/long"
 yes 1-666 | head -n 300 >"$work/ranges"
+awk 'BEGIN { x = sprintf("%200000s", ""); gsub(/ /, "x", x); for (i = 0; i < 30; i++) print x }' >"$work/huge"
 { fixed 1 45; echo; } >"$work/in45"
 "$bin" <"$work/in45" >"$work/ref45"
 fixed 1 300 >"$work/in300"
@@ -135,6 +136,29 @@ case_signal_leaves_input_after_last_line() {
     { [ "$rows" -gt $(((lines - 1) * 666)) ] && [ "$rows" -le $((lines * 666)) ]; } ||
         fail "signal, ranges: $rows rows, but the input was left after $lines lines of 666"
     [ "$(tail -c 1 "$work/out" | od -An -tx1 | tr -d ' ')" = 0a ] || fail "signal, ranges: the last row is cut short"
+    exec 3<&-
+    # A line longer than the input buffer counts as read once its row has begun to leave, and the
+    # row is closed at the end: every row is whole, with the answer to its text as written.
+    rm -f "$work/fifo"
+    mkfifo "$work/fifo"
+    { sleep 1.5; cat; } <"$work/fifo" >"$work/out" &
+    reader=$!
+    exec 3<"$work/huge"
+    "$bin" --no-header - <&3 >"$work/fifo" &
+    pid=$!
+    sleep 1
+    kill -TERM "$pid"
+    wait "$pid"
+    status=$?
+    wait "$reader"
+    expect_status "signal, long lines" "$status" 143
+    lines=$(($(offset_of_3) / 200001))
+    { [ "$lines" -gt 0 ] && [ $(($(offset_of_3) % 200001)) = 0 ]; } ||
+        fail "signal, long lines: input left at $(offset_of_3), not after a whole line"
+    [ "$(wc -l <"$work/out")" = "$lines" ] || fail "signal, long lines: $(wc -l <"$work/out") rows for $lines lines read"
+    awk -F '\t' -v lines="$lines" 'NF != 8 || $1 !~ /^x+$/ || $2 != "not-a-number" || (NR < lines && length($1) != 200000) { exit 1 }' "$work/out" ||
+        fail "signal, long lines: a row is not whole"
+    [ "$(tail -c 1 "$work/out" | od -An -tx1 | tr -d ' ')" = 0a ] || fail "signal, long lines: the last row is cut short"
     exec 3<&-
 }
 

@@ -1,6 +1,7 @@
 // The ends of a POSIX run other than its normal end: by a signal, by a failed read or write, and
 // by a reader of standard output that has gone.
 
+#include <cerrno>
 #include <cstring>
 #include <signal.h>
 #include <sys/time.h>
@@ -25,8 +26,21 @@ int input_byte_at(std::int64_t offset) {
 // handed over past it. Given up when the reader takes nothing for a while or has gone.
 void write_owed_output_at_end() {
     const OwedOutput owed = output_owed(platform.out, platform_output);
-    if (write_fully(STDOUT_FILENO, owed.bytes, owed.count)) {
-        write_fully(STDOUT_FILENO, platform.out.beyond.bytes, platform.out.beyond.count);
+    if (write_fully(STDOUT_FILENO, owed.bytes, owed.count) &&
+        write_fully(STDOUT_FILENO, platform.out.beyond.bytes, platform.out.beyond.count)) {
+        write_fully(STDOUT_FILENO, platform.row_end.bytes, platform.row_end.count);
+    }
+}
+
+// Just after the first line end of standard input at or after an offset, or its end.
+std::int64_t after_line_end(std::int64_t offset) {
+    for (;;) {
+        const ssize_t got = pread(STDIN_FILENO, platform.in.bytes, input_block_capacity, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return offset;
+        const void* const found = std::memchr(platform.in.bytes, '\n', static_cast<std::size_t>(got));
+        if (found != nullptr) return offset + (static_cast<const unsigned char*>(found) - platform.in.bytes) + 1;
+        offset += got;
     }
 }
 
@@ -49,7 +63,12 @@ void write_owed_output_at_end() {
 }  // namespace
 
 void put_back_input_offset(bool whole_lines) {
-    const std::int64_t offset = input_offset_to_put_back(platform.in, input_byte_at, whole_lines);
+    std::int64_t offset = input_offset_to_put_back(platform.in, input_byte_at, whole_lines);
+    // A line whose row has begun to leave counts as read, wherever it ends; the answer lines read
+    // by blocks, so the block is free to look for that end.
+    if (offset >= 0 && whole_lines && platform.line_read_on) {
+        offset = after_line_end(platform.in.start + platform.in.delivered.load(std::memory_order_relaxed));
+    }
     if (offset >= 0) lseek(STDIN_FILENO, static_cast<off_t>(offset), SEEK_SET);
 }
 

@@ -99,6 +99,8 @@ struct PosixPlatform {
 
     OutputBlock out;  ///< standard output not yet written; its length is platform_output's
     InputBlock in;    ///< standard input being delivered
+    bool line_read_on = false;   ///< the line being answered counts as read up to its end, unread yet
+    OwedOutput row_end{nullptr, 0};  ///< closes a row that standard output leaves open
 
     KeyDecoder decoder{};
     unsigned char key_bytes[key_bytes_capacity];  ///< read from the keyboard, not yet decoded

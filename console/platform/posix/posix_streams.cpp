@@ -107,7 +107,14 @@ std::size_t platform_read_input_block(char* into, std::size_t capacity) {
     return got;
 }
 
-void platform_input_unanswered(std::size_t count) { input_unanswered(platform.in, count); }
+void platform_input_unanswered(std::size_t count) {
+    input_unanswered(platform.in, count);
+    platform.line_read_on = false;
+}
+
+void platform_input_line_read_on() { platform.line_read_on = true; }
+
+void platform_output_row_end(const char* bytes, std::size_t count) { platform.row_end = {bytes, count}; }
 
 void platform_write_output_block(const char* bytes, std::size_t count) {
     // What is owed is known to an end by a signal, which writes it.

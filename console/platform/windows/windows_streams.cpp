@@ -231,6 +231,11 @@ void platform_input_unanswered(std::size_t count) { input_unanswered(platform.in
 
 void platform_write_output_block(const char* bytes, std::size_t count) { write_output_through(bytes, count); }
 
+// Windows leaves a long line begun to the next reader whole, and closes no row at an end.
+void platform_input_line_read_on() {}
+
+void platform_output_row_end(const char*, std::size_t) {}
+
 void platform_write_error(const char* bytes, std::size_t count) {
     const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
