@@ -85,49 +85,49 @@ case_slow_reader_gets_everything() {
     done
 }
 
-# 2 and 7. SIGTERM while the reader has not yet started, which it does half a second later: the
-# input is left just after the last entry echoed or answered, and every one of them arrives.
-case_signal_leaves_input_after_last_line() {
-    local form status
-    for form in screen lines; do
-        if [ $form = screen ]; then set --; else set -- -; fi
-        rm -f "$work/fifo"
-        mkfifo "$work/fifo"
-        { sleep 1.5; cat; } <"$work/fifo" >"$work/out" &
-        local reader=$!
-        exec 3<"$work/long"
-        "$bin" "$@" <&3 >"$work/fifo" &
-        local pid=$!
-        sleep 1
-        kill -TERM "$pid"
-        wait "$pid"
-        status=$?
-        wait "$reader"
-        expect_status "signal, $form" "$status" 143
-        if [ $form = screen ]; then
-            expect_left_after "signal, $form" "$work/out" "$(offset_of_3)" echoed_in
-        else
-            expect_left_after "signal, $form" "$work/out" "$(offset_of_3)" answered_in
-            [ "$(tail -c 1 "$work/out" | od -An -tx1 | tr -d ' ')" = 0a ] || fail "signal, $form: the last answer is cut short"
-        fi
-        exec 3<&-
-    done
-    # A line of many rows counts as read once its first row has left: the rows of the line cut
-    # are a beginning of its rows, and none reaches the reader twice.
+# cut_by_signal INPUT ARGUMENTS...: a run on INPUT, shared as descriptor 3 and left open, ended by
+# SIGTERM after a second while its reader has not yet started, which it does half a second later;
+# the reader's bytes are in $work/out, the run's status in $status.
+cut_by_signal() {
+    local input=$1 pid reader
+    shift
     rm -f "$work/fifo"
     mkfifo "$work/fifo"
     { sleep 1.5; cat; } <"$work/fifo" >"$work/out" &
-    local reader=$!
-    exec 3<"$work/ranges"
-    "$bin" --no-header --global - <&3 >"$work/fifo" &
-    local pid=$!
+    reader=$!
+    exec 3<"$input"
+    "$bin" "$@" <&3 >"$work/fifo" &
+    pid=$!
     sleep 1
     kill -TERM "$pid"
     wait "$pid"
     status=$?
     wait "$reader"
+}
+
+# The last byte of a file is a line end.
+ends_whole() { [ "$(tail -c 1 "$1" | od -An -tx1 | tr -d ' ')" = 0a ]; }
+
+# 2 and 7. SIGTERM while the reader has not yet started: the input is left just after the last
+# entry echoed or answered, and every one of them arrives.
+case_signal_leaves_input_after_last_line() {
+    local form status rows lines
+    for form in screen lines; do
+        if [ $form = screen ]; then set --; else set -- -; fi
+        cut_by_signal "$work/long" "$@"
+        expect_status "signal, $form" "$status" 143
+        if [ $form = screen ]; then
+            expect_left_after "signal, $form" "$work/out" "$(offset_of_3)" echoed_in
+        else
+            expect_left_after "signal, $form" "$work/out" "$(offset_of_3)" answered_in
+            ends_whole "$work/out" || fail "signal, $form: the last answer is cut short"
+        fi
+        exec 3<&-
+    done
+    # A line of many rows counts as read once its first row has left: the rows of the line cut
+    # are a beginning of its rows, and none reaches the reader twice.
+    cut_by_signal "$work/ranges" --no-header --global -
     expect_status "signal, ranges" "$status" 143
-    local rows lines
     rows=$(wc -l <"$work/out")
     lines=$(($(offset_of_3) / 6))
     [ $(($(offset_of_3) % 6)) = 0 ] || fail "signal, ranges: input left at $(offset_of_3), inside a line"
@@ -135,30 +135,21 @@ case_signal_leaves_input_after_last_line() {
         fail "signal, ranges: the rows are not the ranges' rows in turn"
     { [ "$rows" -gt $(((lines - 1) * 666)) ] && [ "$rows" -le $((lines * 666)) ]; } ||
         fail "signal, ranges: $rows rows, but the input was left after $lines lines of 666"
-    [ "$(tail -c 1 "$work/out" | od -An -tx1 | tr -d ' ')" = 0a ] || fail "signal, ranges: the last row is cut short"
+    ends_whole "$work/out" || fail "signal, ranges: the last row is cut short"
     exec 3<&-
     # A line longer than the input buffer counts as read once its row has begun to leave, and the
     # row is closed at the end: every row is whole, with the answer to its text as written.
-    rm -f "$work/fifo"
-    mkfifo "$work/fifo"
-    { sleep 1.5; cat; } <"$work/fifo" >"$work/out" &
-    reader=$!
-    exec 3<"$work/huge"
-    "$bin" --no-header - <&3 >"$work/fifo" &
-    pid=$!
-    sleep 1
-    kill -TERM "$pid"
-    wait "$pid"
-    status=$?
-    wait "$reader"
+    cut_by_signal "$work/huge" --no-header -
     expect_status "signal, long lines" "$status" 143
     lines=$(($(offset_of_3) / 200001))
     { [ "$lines" -gt 0 ] && [ $(($(offset_of_3) % 200001)) = 0 ]; } ||
         fail "signal, long lines: input left at $(offset_of_3), not after a whole line"
-    [ "$(wc -l <"$work/out")" = "$lines" ] || fail "signal, long lines: $(wc -l <"$work/out") rows for $lines lines read"
-    awk -F '\t' -v lines="$lines" 'NF != 8 || $1 !~ /^x+$/ || $2 != "not-a-number" || (NR < lines && length($1) != 200000) { exit 1 }' "$work/out" ||
+    [ "$(wc -l <"$work/out")" = "$lines" ] ||
+        fail "signal, long lines: $(wc -l <"$work/out") rows for $lines lines read"
+    awk -F '\t' -v lines="$lines" 'NF != 8 || $1 !~ /^x+$/ || $2 != "not-a-number" ||
+                                  (NR < lines && length($1) != 200000) { exit 1 }' "$work/out" ||
         fail "signal, long lines: a row is not whole"
-    [ "$(tail -c 1 "$work/out" | od -An -tx1 | tr -d ' ')" = 0a ] || fail "signal, long lines: the last row is cut short"
+    ends_whole "$work/out" || fail "signal, long lines: the last row is cut short"
     exec 3<&-
 }
 
