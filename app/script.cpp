@@ -162,14 +162,17 @@ void put(ScriptOutput& output, std::string_view text) {
     }
 }
 
+// The most of an entry's text escaped at once.
+constexpr std::size_t escape_piece_limit = output_capacity / max_escaped_per_character / 2;
+
 // Writes a text escaped for the row's first field, in pieces where it is long. Unless the text
 // is complete, a character begun at its end is left for the bytes that follow it; returns the
 // bytes of the text taken.
-constexpr std::size_t escape_piece_limit = output_capacity / max_escaped_per_character / 2;
 std::size_t put_escaped(ScriptOutput& output, AnswerFormat format, std::string_view text, bool complete) {
     std::size_t taken = 0;
     while (taken < text.size()) {
-        std::size_t piece = text.size() - taken < escape_piece_limit ? text.size() - taken : escape_piece_limit;
+        std::size_t piece =
+            text.size() - taken < escape_piece_limit ? text.size() - taken : escape_piece_limit;
         if (!complete || taken + piece < text.size()) {
             piece = whole_characters(slice(text, taken, piece));
             if (piece == 0) break;  // a character begun: its bytes are yet to come
@@ -270,11 +273,13 @@ std::size_t put_long_line_text(ScriptRun& run, ScriptInput& input, std::string_v
     std::size_t taken = 0;
     while (taken < text.size()) {
         const std::string_view piece = slice(text, taken, escape_piece_limit);
-        const std::size_t n = put_escaped(run.output, run.format, piece, complete && taken + piece.size() == text.size());
+        const std::size_t n =
+            put_escaped(run.output, run.format, piece, complete && taken + piece.size() == text.size());
         if (n == 0) break;
         note_long_line_part(input, slice(piece, 0, n));
         taken += n;
-        run.output.row_end_length = write_row_end(run.format, long_line_answer(run, input), run.output.row_end);
+        run.output.row_end_length =
+            write_row_end(run.format, long_line_answer(run, input), run.output.row_end);
     }
     return taken;
 }
@@ -284,7 +289,8 @@ std::size_t put_long_line_text(ScriptRun& run, ScriptInput& input, std::string_v
 // that the next bytes complete.
 void take_long_line_part(ScriptRun& run, ScriptInput& input) {
     if (!input.long_line) {
-        run.output.row_end_length = write_row_end(run.format, long_line_answer(run, input), run.output.row_end);
+        run.output.row_end_length =
+            write_row_end(run.format, long_line_answer(run, input), run.output.row_end);
         open_row(run.output);
         put(run.output, row_opening(run.format));
     }
@@ -382,7 +388,8 @@ void put_escaped_error(std::string_view text) {
     while (!text.empty()) {
         std::size_t piece = text.size() < piece_limit ? text.size() : piece_limit;
         if (piece < text.size()) piece = whole_characters(slice(text, 0, piece));
-        platform_write_error(escaped, write_escaped_text(AnswerFormat::tab_separated, slice(text, 0, piece), escaped));
+        platform_write_error(escaped,
+                             write_escaped_text(AnswerFormat::tab_separated, slice(text, 0, piece), escaped));
         text.remove_prefix(piece);
     }
 }
@@ -393,7 +400,8 @@ void put_usage_error(const Command& command) {
     const bool not_alone = command.problem == UsageProblem::not_alone;
     put_error(not_alone ? "tolvenar: '" : "tolvenar: unknown option '");
     put_escaped_error(command.culprit);
-    put_error(not_alone ? "' takes no other arguments; try 'tolvenar --help'\n" : "'; try 'tolvenar --help'\n");
+    put_error(not_alone ? "' takes no other arguments; try 'tolvenar --help'\n"
+                        : "'; try 'tolvenar --help'\n");
 }
 
 }  // namespace
