@@ -60,7 +60,7 @@ constexpr std::size_t input_capacity = std::size_t{1} << 16;
 
 // An entry up to this long has its whole row built in place in the output buffer.
 constexpr std::size_t short_entry = 4096;
-static_assert(max_escaped_per_character * short_entry + 64 + max_row_end <= output_capacity);
+static_assert(max_row_opening + max_escaped_per_character * short_entry + max_row_end <= output_capacity);
 
 // Standard output of a scripting run: rows are built in place and leave in blocks.
 struct ScriptOutput {
