@@ -7,9 +7,10 @@
 
 int main(int argc, char** argv) {
     using namespace tolvenar;
-    const Command command = read_command_line(argc, argv);
+    const ProgramArguments arguments = platform_arguments(argc, argv);
+    const Command command = read_command_line(arguments.count, arguments.values);
     // Every form but the screen answers in lines and leaves the terminal alone.
-    if (command.form != CommandForm::screen) return run_script(command, argc, argv);
+    if (command.form != CommandForm::screen) return run_script(command, arguments.count, arguments.values);
 
     // The console lives in main's frame. The run never comes back here: every end leaves through
     // platform_exit from below, so the frame, and the grid the platform reads up to the very end

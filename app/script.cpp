@@ -65,6 +65,7 @@ static_assert(max_row_opening + max_escaped_per_character * short_entry + max_ro
 // Standard output of a scripting run: rows are built in place and leave in blocks.
 struct ScriptOutput {
     std::size_t length = 0;  ///< bytes waiting in `bytes`
+    std::size_t unanswered_input = 0;  ///< bytes of standard input read and not yet answered
     char bytes[output_capacity];
 };
 
@@ -90,6 +91,7 @@ struct ScriptInput {
     std::size_t end = 0;          ///< end of the bytes read
     bool at_end = false;          ///< standard input has ended
     bool long_line = false;       ///< the line begun has been longer than the buffer
+    std::size_t long_line_taken = 0;  ///< bytes of the long line no longer in the buffer
     bool blanks_after = true;     ///< the long line holds only blanks after its beginning in `head`
     std::size_t head_length = 0;  ///< characters of the long line's beginning in `head`
     char head[text_capacity] =
@@ -97,8 +99,10 @@ struct ScriptInput {
     char bytes[input_capacity];
 };
 
-// Writes out what is waiting.
+// Writes out what is waiting. An end during the write leaves standard input before the lines not
+// yet answered.
 void flush(ScriptOutput& output) {
+    platform_input_unanswered(output.unanswered_input);
     platform_write_output_block(output.bytes, output.length);
     output.length = 0;
 }
@@ -167,8 +171,8 @@ void put_row(ScriptRun& run, std::string_view text, const EntryAnswer& answer) {
 void put_plan_row(ScriptRun& run, int global_number) {
     EntryAnswer answer;
     answer.status = AnswerStatus::ok;
-    answer.fields = plan_fields(run.state, global_number);
-    put_row(run, {answer.fields.transmit.bytes, answer.fields.transmit.length}, answer);
+    answer.channel = &band_plan.channels[static_cast<std::size_t>(global_number)];
+    put_row(run, bare_text(answer.channel->transmit_text), answer);
 }
 
 // The rows of one entry: one for a frequency; for global numbers, the band plan's row of each,
@@ -218,6 +222,7 @@ void take_long_line_part(ScriptRun& run, ScriptInput& input) {
     const std::string_view part(input.bytes + input.start, held - 1);
     const std::size_t taken = put_escaped(run.output, run.format, part, false);
     note_long_line_part(input, slice(part, 0, taken));
+    input.long_line_taken += taken;
     std::memmove(input.bytes, input.bytes + input.start + taken, held - taken);
     input.start = 0;
     input.end = held - taken;
@@ -234,6 +239,7 @@ void answer_long_line(ScriptRun& run, ScriptInput& input, std::string_view rest)
     }
     put_row_end(run, answer);
     input.long_line = false;
+    input.long_line_taken = 0;
     input.blanks_after = true;
     input.head_length = 0;
 }
@@ -258,17 +264,19 @@ void answer_standard_input(ScriptRun& run) {
     for (;;) {
         const char* const from = input.bytes + input.start;
         const std::size_t held = input.end - input.start;
+        // The line being answered is not answered until its answer is in the buffer.
+        run.output.unanswered_input = held + input.long_line_taken;
         const void* const found = held == 0 ? nullptr : std::memchr(from, '\n', held);
         if (found != nullptr || (input.at_end && (held > 0 || input.long_line))) {
             const std::size_t length =
                 found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - from) : held;
             const std::string_view line = without_carriage_return({from, length});
-            input.start += found != nullptr ? length + 1 : length;
             if (input.long_line) {
                 answer_long_line(run, input, line);
             } else {
                 answer_entry_rows(run, line);
             }
+            input.start += found != nullptr ? length + 1 : length;
             continue;
         }
         if (input.at_end) break;

@@ -5,17 +5,12 @@
 #include <string_view>
 
 #include "console/numeric/numeric_conversion.hpp"
-#include "console/numeric/picture_format.hpp"
+#include "identify/band_plan.hpp"
 #include "identify/identification_state.hpp"
 
 namespace tolvenar {
 
 namespace {
-
-// The fields are found once: the pictures never change.
-const PictureField frequency_field = locate_picture_field(frequency_picture).field;
-const PictureField global_number_field = locate_picture_field(global_number_picture).field;
-const PictureField table_field = locate_picture_field(table_picture).field;
 
 // In the order of AnswerStatus.
 constexpr std::string_view status_words[] = {"ok",       "out-of-range",  "not-a-number",
@@ -34,35 +29,11 @@ constexpr std::string_view tab_separated_refusals[] = {
 };
 static_assert(std::size(tab_separated_refusals) == std::size(status_words));
 
-// The value's text through the field, without its leading blanks.
-AnswerField number_field(float value, PictureField field) noexcept {
-    const FieldText text = format_through_picture(value, field);
-    std::size_t first = 0;
-    while (first < text.length && text.bytes[first] == ' ') ++first;
-    AnswerField answer;
-    const std::size_t length = text.length - first;
-    // The record's values fill their pictures but for a few blanks: a copy of a fixed eight bytes
-    // costs less than one of the length.
-    static_assert(sizeof answer.bytes == 8 && sizeof text.bytes >= 16);
-    if (length <= sizeof answer.bytes && first <= 8) {
-        std::memcpy(answer.bytes, text.bytes + first, sizeof answer.bytes);
-        answer.length = static_cast<std::uint8_t>(length);
-    }
-    return answer;
-}
-
 constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 char* put(char* out, std::string_view text) noexcept {
     std::memcpy(out, text.data(), text.size());
     return out + text.size();
-}
-
-// A field's eight bytes are copied whole: a fixed copy costs less than one of the length, and the
-// bytes past the text are overwritten next.
-char* put_field(char* out, const AnswerField& field) noexcept {
-    std::memcpy(out, field.bytes, sizeof field.bytes);
-    return out + field.length;
 }
 
 constexpr char hexadecimal_digits[] = "0123456789abcdef";
@@ -247,18 +218,9 @@ std::string_view status_word(AnswerStatus status) noexcept {
     return status_words[static_cast<std::size_t>(status)];
 }
 
-ChannelFields channel_fields(IdentificationState& state) {
+const PlanChannel* identified_channel(IdentificationState& state) {
     update_receive_frequency(state);
-    ChannelFields fields;
-    const std::string_view band = text_view(state.cellular_band);
-    fields.band.length = static_cast<std::uint8_t>(band.size() < sizeof fields.band.bytes ? band.size() : 0);
-    std::memcpy(fields.band.bytes, band.data(), fields.band.length);
-    fields.transmit = number_field(state.transmit_frequency, frequency_field);
-    fields.receive = number_field(state.receive_frequency, frequency_field);
-    fields.global = number_field(state.global_number, global_number_field);
-    fields.cell = number_field(state.cell_number, table_field);
-    fields.channel = number_field(state.channel_number, table_field);
-    return fields;
+    return channel_held(state);
 }
 
 bool only_blanks(std::string_view text) noexcept {
@@ -306,14 +268,8 @@ EntryAnswer answer_entry_beginning(IdentificationState& state, std::string_view 
             return answer;
     }
     answer.status = AnswerStatus::ok;
-    answer.fields = channel_fields(state);
+    answer.channel = identified_channel(state);
     return answer;
-}
-
-ChannelFields plan_fields(IdentificationState& state, int global_number) {
-    state.transmit_frequency = raster_frequency(static_cast<float>(global_number));
-    identify_channel(state);
-    return channel_fields(state);
 }
 
 GlobalNumbers read_global_numbers(std::string_view text) noexcept {
@@ -365,25 +321,25 @@ std::size_t whole_characters(std::string_view text) noexcept {
 }
 
 std::size_t write_row_end(AnswerFormat format, const EntryAnswer& answer, char* const out) noexcept {
-    const ChannelFields& f = answer.fields;
     char* end = out;
     if (format == AnswerFormat::tab_separated) {
         if (answer.status != AnswerStatus::ok) {
             end = put(end, tab_separated_refusals[static_cast<std::size_t>(answer.status)]);
             return static_cast<std::size_t>(end - out);
         }
+        const PlanChannel& c = *answer.channel;
         end = put(end, "\tok\t");
-        end = put_field(end, f.band);
+        end = put(end, bare_text(c.cellular_band));
         *end++ = '\t';
-        end = put_field(end, f.transmit);
+        end = put(end, bare_text(c.transmit_text));
         *end++ = '\t';
-        end = put_field(end, f.receive);
+        end = put(end, bare_text(c.receive_text));
         *end++ = '\t';
-        end = put_field(end, f.global);
+        end = put(end, bare_text(c.global_text));
         *end++ = '\t';
-        end = put_field(end, f.cell);
+        end = put(end, bare_text(c.cell_text));
         *end++ = '\t';
-        end = put_field(end, f.channel);
+        end = put(end, bare_text(c.channel_text));
         *end++ = '\n';
         return static_cast<std::size_t>(end - out);
     }
@@ -393,18 +349,19 @@ std::size_t write_row_end(AnswerFormat format, const EntryAnswer& answer, char* 
         end = put(end, "\"}\n");
         return static_cast<std::size_t>(end - out);
     }
+    const PlanChannel& c = *answer.channel;
     end = put(end, "\",\"status\":\"ok\",\"band\":\"");
-    end = put_field(end, f.band);
+    end = put(end, bare_text(c.cellular_band));
     end = put(end, "\",\"transmit\":");
-    end = put_field(end, f.transmit);
+    end = put(end, bare_text(c.transmit_text));
     end = put(end, ",\"receive\":");
-    end = put_field(end, f.receive);
+    end = put(end, bare_text(c.receive_text));
     end = put(end, ",\"global\":");
-    end = put_field(end, f.global);
+    end = put(end, bare_text(c.global_text));
     end = put(end, ",\"cell\":");
-    end = put_field(end, f.cell);
+    end = put(end, bare_text(c.cell_text));
     end = put(end, ",\"channel\":");
-    end = put_field(end, f.channel);
+    end = put(end, bare_text(c.channel_text));
     end = put(end, "}\n");
     return static_cast<std::size_t>(end - out);
 }

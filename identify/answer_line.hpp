@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "identify/band_plan.hpp"
 #include "identify/identification_state.hpp"
 
 namespace tolvenar {
@@ -45,32 +46,15 @@ std::string_view status_word(AnswerStatus status) noexcept;
 inline constexpr std::string_view answer_header =
     "frequency\tstatus\tband\ttransmit\treceive\tglobal\tcell\tchannel\n";
 
-/// One field of an identified channel as a row shows it: the band letter, or a number through its
-/// picture without the blanks that line it up on the screen. The record's values fit in eight.
-struct AnswerField {
-    std::uint8_t length = 0;  ///< characters in use
-    char bytes[8]{};          ///< the characters
-};
-
-/// The six fields of an identified channel, in the order of the columns.
-struct ChannelFields {
-    AnswerField band;      ///< "A" or "B"
-    AnswerField transmit;  ///< through "###.###"
-    AnswerField receive;   ///< through "###.###"
-    AnswerField global;    ///< through "###"
-    AnswerField cell;      ///< through "##"
-    AnswerField channel;   ///< through "##"
-};
-
 /// The answer to one entry.
 struct EntryAnswer {
     AnswerStatus status = AnswerStatus::empty;
-    ChannelFields fields;  ///< the channel, when the status is ok
+    const PlanChannel* channel = nullptr;  ///< the channel of the band plan, when the status is ok
 };
 
-/// The fields of the channel the record holds, after an identification; brings the receive
-/// frequency up to date first.
-ChannelFields channel_fields(IdentificationState& state);
+/// The band plan's channel that the record holds after an identification, whose texts a row
+/// shows without their leading blanks; brings the receive frequency up to date first.
+const PlanChannel* identified_channel(IdentificationState& state);
 
 /// Whether every character is one of those a number may stand among: blank, tab, LF and CR.
 bool only_blanks(std::string_view text) noexcept;
@@ -83,10 +67,6 @@ EntryAnswer answer_entry(IdentificationState& state, std::string_view entry);
 /// The same for an entry known by its first 255 characters (or fewer, when that is all of it)
 /// and whether the characters after them are all blanks, as a reader in pieces knows it.
 EntryAnswer answer_entry_beginning(IdentificationState& state, std::string_view beginning, bool blanks_after);
-
-/// The channel of a global number from 1 to 666, as the band plan shows it: identified from its
-/// raster frequency, which identifies as its own global number.
-ChannelFields plan_fields(IdentificationState& state, int global_number);
 
 /// A text of the global-number form read: one global number, or a range "N-M" of them, each
 /// written as decimal digits, blanks around them aside. A text longer than a typed line holds
@@ -124,9 +104,9 @@ std::size_t write_escaped_text(AnswerFormat format, std::string_view text, char*
 std::size_t whole_characters(std::string_view text) noexcept;
 
 /// The room that the end of a row needs, after the entry's text: the status and the six fields
-/// with their separators or names, the line end, and eight characters that the copy of a field
-/// may pass over.
-inline constexpr std::size_t max_row_end = 192;
+/// with their separators or names, and the line end; the longest, the JSON end of an identified
+/// row, is 101 characters.
+inline constexpr std::size_t max_row_end = 101;
 
 /// Writes the end of a row after its entry's text: the status, the channel's fields when the
 /// status is ok (empty fields, or none in JSON, otherwise) and the line end, to `out`, which has

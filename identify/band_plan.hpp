@@ -23,13 +23,13 @@ struct PlanText {
 
 /// The text as the screen writes it.
 inline std::string_view screen_text(const PlanText& text) noexcept { return {text.bytes, text.length}; }
-/// The text without its leading blanks, as answer lines write it.
+/// The text without its leading blanks, as answer rows write it.
 inline std::string_view bare_text(const PlanText& text) noexcept {
     return {text.bytes + text.blanks, static_cast<std::size_t>(text.length - text.blanks)};
 }
 
-/// One record the screen can show from the plan: the values a record holds for it once
-/// identified and its receive frequency derived, and their texts.
+/// One record of the plan: the values a record holds for a channel once it is identified and its
+/// receive frequency derived, and their texts, which the screen and the answer rows copy.
 struct PlanChannel {
     float transmit_frequency = 0;
     float receive_frequency = 0;

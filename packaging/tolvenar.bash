@@ -2,8 +2,8 @@
 # bash completion for tolvenar: its options. The entries themselves are free text, so nothing is
 # offered for a word that does not begin with a dash, nor for any word after --.
 
-# The options, in the order --help lists them.
-_tolvenar_options=(--help -h --version --plan - --)
+# The options and forms, in the order --help lists them.
+_tolvenar_options=(- --plan --global --json --no-header -- --help -h --version)
 
 _tolvenar() {
     local current=${COMP_WORDS[COMP_CWORD]} i

@@ -406,10 +406,9 @@ TEST(FormatThroughPicture, EveryFrequencySingleThroughItsPicture) {
 
 namespace {
 
-// The shorter way to a field's text, and the texts it keeps, against the definition from the
-// sixteen-digit form: over the short fields it takes, values of every magnitude it takes or
-// leaves, and the values closest to a half of the last place shown, written twice so that the
-// second text is the kept one.
+// The shorter way to a field's text against the definition from the sixteen-digit form: over the
+// short fields it takes, values of every magnitude it takes or leaves, and the values closest to
+// a half of the last place shown.
 TEST(FormatThroughPicture, EveryWayToATextGivesTheTextOfTheDigits) {
     std::vector<float> values = {0.0F,  -0.0F,     0.0625F,     -0.0625F,    0.5F,         -0.5F,  20.5F,
                                  99.5F, 999.9995F, 16777215.0F, 16777216.0F, 999999999.0F, 1e-30F, 5e-4F};
@@ -433,11 +432,9 @@ TEST(FormatThroughPicture, EveryWayToATextGivesTheTextOfTheDigits) {
     for (const PictureField& field : fields) {
         for (const float value : values) {
             const FieldText definition = format_through_decimal_form(value, field);
-            for (int time = 0; time < 2; ++time) {
-                ASSERT_EQ(field_text_view(format_through_picture(value, field)), field_text_view(definition))
-                    << std::hexfloat << value << " through " << int{field.integer_places} << "."
-                    << int{field.decimal_places} << (field.has_point ? " with point" : "");
-            }
+            ASSERT_EQ(field_text_view(format_through_picture(value, field)), field_text_view(definition))
+                << std::hexfloat << value << " through " << int{field.integer_places} << "."
+                << int{field.decimal_places} << (field.has_point ? " with point" : "");
         }
     }
 }

@@ -1,12 +1,14 @@
 // The pieces both platforms embed: the input block, the output block, the screen pacing and the
 // screen's size. No I/O: a test fills and drains them as a platform would.
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "console/platform/failure_text.hpp"
 #include "console/platform/input_block.hpp"
 #include "console/platform/output_block.hpp"
 #include "console/platform/screen_pacing.hpp"
@@ -67,36 +69,53 @@ int end_at(std::int64_t) {
 }
 
 // The next reader starts after what was delivered, and on the next line when the last byte was the
-// CR of a CR LF: the line feed is looked for in the block first, in the file only past it.
+// CR of a CR LF: the line feed is looked for in the block first, in the file only past it. At an
+// end from outside (whole lines), it starts just after the last whole line taken: a line the end
+// fell in is left whole.
 TEST(InputBlock, TheNextReaderStartsOnTheNextLine) {
     const struct {
         const char* read;
         std::size_t taken;
         int (*byte_at)(std::int64_t);
+        bool whole_lines;
         std::int64_t offset;  // from a start of 100
         int asked;
     } cases[] = {
-        {"1\n2\n", 2, line_feed_at, 102, 0},      // a line feed alone is delivered with its line
-        {"1\r\n2\r\n", 2, end_at, 103, 0},        // the block holds the LF after the CR
-        {"1\r2\r", 2, line_feed_at, 102, 0},      // a CR followed by no LF
-        {"1\r", 2, line_feed_at, 103, 1},         // the block ends at the CR: the file is asked
-        {"1\r", 2, end_at, 102, 1},               // and the file ends there
-        {"12", 1, line_feed_at, 101, 0},
+        {"1\n2\n", 2, line_feed_at, false, 102, 0},  // a line feed alone is delivered with its line
+        {"1\r\n2\r\n", 2, end_at, false, 103, 0},    // the block holds the LF after the CR
+        {"1\r2\r", 2, line_feed_at, false, 102, 0},  // a CR followed by no LF
+        {"1\r", 2, line_feed_at, false, 103, 1},     // the block ends at the CR: the file is asked
+        {"1\r", 2, end_at, false, 102, 1},           // and the file ends there
+        {"12", 1, line_feed_at, false, 101, 0},
+        {"12\r\n34\r\n", 6, end_at, true, 104, 0},   // inside the second line
+        {"12\r\n34\r\n", 4, end_at, true, 104, 0},   // just after the first
+        {"12\r34", 4, line_feed_at, true, 103, 0},   // a CR followed by another byte ends its line alone
+        {"12\r", 3, line_feed_at, true, 104, 1},     // the LF after the CR is in the file
+        {"12\n3", 5, end_at, true, 103, 0},
+        {"\n\n5", 3, end_at, true, 102, 0},
+        {"1234", 3, end_at, true, 100, 0},            // no whole line yet
     };
     for (const auto& c : cases) {
         auto in = block_of(c.read, 100);
         take(*in, c.taken);
         bytes_asked = 0;
-        EXPECT_EQ(input_offset_to_put_back(*in, c.byte_at), c.offset) << c.read;
+        EXPECT_EQ(input_offset_to_put_back(*in, c.byte_at, c.whole_lines), c.offset) << c.read << " " << c.taken;
         EXPECT_EQ(bytes_asked, c.asked) << c.read;
     }
+    // Read by blocks, the caller's count of bytes not yet answered sets the last whole line.
+    auto lines = std::make_unique<InputBlock>();
+    lines->start = 100;
+    input_read_by_blocks(*lines, 10);
+    input_unanswered(*lines, 4);
+    input_read_by_blocks(*lines, 10);
+    EXPECT_EQ(input_offset_to_put_back(*lines, line_feed_at, true), 106);
     // An input that cannot seek, or that was never read, is left alone.
     auto pipe = block_of("1\n", -1);
     take(*pipe, 2);
-    EXPECT_EQ(input_offset_to_put_back(*pipe, line_feed_at), -1);
+    EXPECT_EQ(input_offset_to_put_back(*pipe, line_feed_at, false), -1);
     auto unread = std::make_unique<InputBlock>();
     unread->start = 100;
-    EXPECT_EQ(input_offset_to_put_back(*unread, line_feed_at), -1);
+    EXPECT_EQ(input_offset_to_put_back(*unread, line_feed_at, false), -1);
 }
 
 // A buffer of the block, as a platform keeps platform_output, and a flush that takes what is owed.
@@ -104,8 +123,10 @@ auto block = std::make_unique<OutputBlock>();
 OutputBuffer buffer{block->bytes, output_block_capacity, 0};
 std::string flushed;
 std::size_t flushes = 0;
+std::string beyond_at_flushes;  // what was owed past the block at each flush, as an end would see it
 void flush_all() {
     ++flushes;
+    beyond_at_flushes += std::to_string(block->beyond.count) + " ";
     for (OwedOutput owed = output_owed(*block, buffer); owed.count > 0; owed = output_owed(*block, buffer)) {
         // In two writes, as a pipe with little room takes it.
         const std::size_t part = owed.count > 1 ? owed.count / 2 : 1;
@@ -129,8 +150,12 @@ TEST(OutputBlock, EveryByteLeavesOnceAndInOrder) {
     std::string big(output_block_capacity * 2 + 7, ' ');
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 23);
     flushes = 0;
+    beyond_at_flushes.clear();
     output_through_block(*block, buffer, big.data(), big.size(), flush_all);
     EXPECT_EQ(flushes, 3U);
+    EXPECT_EQ(beyond_at_flushes, std::to_string(big.size()) + " " + std::to_string(big.size() - output_block_capacity) +
+                                     " 7 ");
+    EXPECT_EQ(block->beyond.count, 0U);
     EXPECT_EQ(buffer.length, 7U);
     flush_all();
     EXPECT_EQ(flushed, "early" + big);
@@ -176,6 +201,22 @@ TEST(ScreenSize, TheFactsFollowTheSize) {
         EXPECT_EQ(facts.screen_height, c.height) << c.rows << "x" << c.columns;
         EXPECT_EQ(facts.screen_width, c.width) << c.rows << "x" << c.columns;
     }
+}
+
+// The one table of a stream's failures holds the C library's own words, on each platform: a
+// failure is told alike on both, and as the library tells it.
+TEST(FailureText, TheTableIsTheCLibrarysWords) {
+    int known = 0;
+    for (int number = 0; number < 64; ++number) {
+        const char* const text = stream_failure_text(number);
+        if (text == nullptr) continue;
+        ++known;
+        EXPECT_STREQ(text, std::strerror(number)) << number;
+    }
+    EXPECT_EQ(known, 32);
+    EXPECT_STREQ(stream_failure_text(ENOSPC), "No space left on device");
+    EXPECT_STREQ(stream_failure_text(EFBIG), "File too large");
+    EXPECT_EQ(stream_failure_text(-1), nullptr);
 }
 
 }  // namespace

@@ -28,8 +28,10 @@ struct InputBlock {
     bool read = false;         ///< the input has been read from
     std::int64_t start = -1;   ///< its offset at start, or -1 when it cannot seek
     // Atomic: an end on another thread (the Windows console's control handler) puts the offset back.
-    std::atomic<std::int64_t> delivered{0};  ///< bytes of the input delivered
+    std::atomic<std::int64_t> delivered{0};  ///< bytes of the input delivered (or read, by blocks)
     std::atomic<bool> last_was_cr{false};    ///< the last byte delivered was a carriage return
+    std::atomic<std::int64_t> lines_end{0};  ///< bytes delivered up to the end of the last whole line
+    std::atomic<bool> lines_end_cr{false};   ///< that line ended with a carriage return
 };
 
 /// Every byte of the block is delivered: the next is read first.
@@ -42,20 +44,47 @@ inline void input_block_filled(InputBlock& in, std::size_t count) {
     in.position = 0;
 }
 
-/// Delivers the next byte of the block, which is not used up.
+/// Delivers the next byte of the block, which is not used up. A line ends with its carriage return
+/// (a lone line feed is delivered as one) and takes the line feed of a CR LF with it.
 inline std::uint8_t input_take_byte(InputBlock& in) {
-    bool last_was_cr = in.last_was_cr.load(std::memory_order_relaxed);
-    const std::uint8_t byte = deliver_input_byte(in.bytes[in.position++], last_was_cr);
+    const bool after_cr = in.last_was_cr.load(std::memory_order_relaxed);
+    bool last_was_cr = after_cr;
+    const std::uint8_t read = in.bytes[in.position++];
+    const std::uint8_t byte = deliver_input_byte(read, last_was_cr);
     in.last_was_cr.store(last_was_cr, std::memory_order_relaxed);
-    in.delivered.store(in.delivered.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    const std::int64_t delivered = in.delivered.load(std::memory_order_relaxed) + 1;
+    in.delivered.store(delivered, std::memory_order_relaxed);
+    if (byte == '\r' || (after_cr && read == '\n')) {
+        in.lines_end.store(delivered, std::memory_order_relaxed);
+        in.lines_end_cr.store(read == '\r', std::memory_order_relaxed);
+    }
     return byte;
 }
 
-/// Where the next reader of the input is to start: just after the bytes delivered, with the line
-/// feed of a last carriage return counted in, so that it starts on the next line. -1 when the
-/// offset is left alone: the input cannot seek or was never read. `byte_at` reads the byte of the
-/// input at an offset, -1 when there is none; it is called only when the block does not hold the
-/// byte after a last carriage return.
-std::int64_t input_offset_to_put_back(const InputBlock& in, int (*byte_at)(std::int64_t offset));
+/// `count` more bytes of the input were read by blocks, for a caller that takes the lines itself
+/// (the answer lines) and says which it has not answered yet.
+inline void input_read_by_blocks(InputBlock& in, std::size_t count) {
+    in.read = true;
+    in.delivered.store(in.delivered.load(std::memory_order_relaxed) + static_cast<std::int64_t>(count),
+                       std::memory_order_relaxed);
+}
+
+/// Of the bytes read by blocks, the last `count` are not answered yet: the whole lines taken end
+/// before them.
+inline void input_unanswered(InputBlock& in, std::size_t count) {
+    in.lines_end.store(in.delivered.load(std::memory_order_relaxed) - static_cast<std::int64_t>(count),
+                       std::memory_order_relaxed);
+    in.lines_end_cr.store(false, std::memory_order_relaxed);
+}
+
+/// Where the next reader of the input is to start: just after the bytes delivered or, with
+/// `whole_lines` (an end from outside, which may fall inside a line: a signal, a reader gone, a
+/// failed read or write), just after the last whole line taken, so that a line the run had not
+/// finished is left whole to the next reader rather than cut. The line feed of a last carriage
+/// return is counted in, so that the next reader starts on the next line. -1 when the offset is
+/// left alone: the input cannot seek or was never read. `byte_at` reads the byte of the input at an
+/// offset, -1 when there is none; it is called only when the block does not hold the byte after a
+/// last carriage return.
+std::int64_t input_offset_to_put_back(const InputBlock& in, int (*byte_at)(std::int64_t offset), bool whole_lines);
 
 }  // namespace tolvenar

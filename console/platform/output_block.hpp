@@ -13,18 +13,21 @@ namespace tolvenar {
 /// Large enough that a million entries take a few hundred writes, small enough to cost nothing.
 inline constexpr std::size_t output_block_capacity = std::size_t{1} << 16;
 
+/// Bytes the block still owes standard output.
+struct OwedOutput {
+    const char* bytes;
+    std::size_t count;  ///< 0 when everything waiting is written
+};
+
 /// The bytes behind platform_output, and how much of them a flush has written.
 struct OutputBlock {
     char bytes[output_block_capacity];
     /// Of the bytes waiting, those a flush has written. Atomic, as the buffer's length is: an end
     /// on another thread (the Windows console's control handler) writes what is owed.
     std::atomic<std::size_t> written{0};
-};
-
-/// Bytes the block still owes standard output.
-struct OwedOutput {
-    const char* bytes;
-    std::size_t count;  ///< 0 when everything waiting is written
+    /// Bytes handed over past the block and not yet written, while a flush makes room for them or
+    /// they are written straight: an end by a signal in the meantime writes them after the block.
+    OwedOutput beyond{nullptr, 0};
 };
 
 /// What `block`, whose bytes `buffer` is, still owes: from what a flush wrote to what waits.
@@ -46,7 +49,7 @@ inline void output_emptied(OutputBlock& block, OutputBuffer& buffer) {
 
 /// Takes bytes that do not fit in the buffer: `flush` writes out what waits, then the bytes go
 /// through the block in pieces, each written out before the next, so that an end meanwhile knows
-/// what is owed. The last piece stays in the block.
+/// what is owed (those not yet in the block are `beyond` it). The last piece stays in the block.
 void output_through_block(OutputBlock& block, OutputBuffer& buffer, const char* bytes, std::size_t count,
                           void (*flush)());
 

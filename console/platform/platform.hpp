@@ -63,6 +63,16 @@ enum class CursorShape : std::uint8_t {
 /// platform_start does it too; a run that needs no console calls it alone.
 void platform_prepare_standard_streams();
 
+/// The program's arguments.
+struct ProgramArguments {
+    int count;                  ///< as argc
+    const char* const* values;  ///< as argv, each in UTF-8
+};
+/// The program's arguments in UTF-8, as a POSIX system passes them. On Windows they are taken
+/// from the system's wide-character command line, not from the C library's narrow copy of it,
+/// which keeps only what the code page holds.
+ProgramArguments platform_arguments(int argc, const char* const* argv);
+
 // Standard input and output by blocks, for a run that needs no console: the same rules as the
 // console's own reads and writes. A descriptor left non-blocking is waited for; a reader of
 // standard output that has gone ends the run quietly with status 0, as it chose to stop; a read or
@@ -72,6 +82,10 @@ void platform_prepare_standard_streams();
 std::size_t platform_read_input_block(char* into, std::size_t capacity);
 /// Writes all the bytes to standard output.
 void platform_write_output_block(const char* bytes, std::size_t count);
+/// Of the bytes read so far, the last `count` are not yet answered. An end from outside (a signal,
+/// a reader gone, a failed read or write) leaves a seekable standard input just before them, so
+/// that the next reader starts on the first line not answered.
+void platform_input_unanswered(std::size_t count);
 /// Takes the terminal for the run (raw mode, signals) and returns the facts of the machine.
 PlatformFacts platform_start();
 /// The grid the screen shows; the platform reads it whenever it brings the screen up to date.

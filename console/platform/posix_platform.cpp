@@ -25,6 +25,7 @@
 // after the run, and the keys arrive as the terminal sends them by default.
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -32,10 +33,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/time.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include "console/platform/failure_text.hpp"
 #include "console/platform/input_block.hpp"
 #include "console/platform/key_decoder.hpp"
 #include "console/platform/output_block.hpp"
@@ -45,25 +48,32 @@
 
 namespace tolvenar {
 
-// Ending signals (TERM, HUP, INT, QUIT) only note themselves and wake the wait; the main flow ends
-// the run at its next check, between two writes. It checks at every read of standard input and
-// write of standard output, before every wait and at every present, so a batch meets a check at
-// least once a block of input or output. A handler that wrote the rest of the output
-// itself would run just after an interrupted write returned its count and before that count was
-// added to what was written, and so write that part twice; blocking the signals around each
-// write instead would leave the run deaf to them for as long as a slow or stopped reader holds a
-// write. The handlers are installed without SA_RESTART, so a read or write blocked when the
-// signal comes returns at once, and each handler sets an alarm a second ahead that breaks a
-// blocking call entered between the last check and the signal.
+// Ending signals (every signal whose default action ends the process and that comes from outside:
+// TERM, HUP, INT, QUIT, USR1, USR2, an ALRM sent by kill, VTALRM, PROF, XCPU, IO, PWR and the
+// real-time ones) only note themselves and wake the wait; the main flow ends the run at its next
+// check, between two writes. It checks at every read of standard input and write of standard
+// output, before every wait and at every present, so a batch meets a check at least once a block
+// of input or output. A handler that wrote the rest of the output itself would run just after an
+// interrupted write returned its count and before that count was added to what was written, and
+// so write that part twice; blocking the signals around each write instead would leave the run
+// deaf to them for as long as a slow or stopped reader holds a write. The handlers are installed
+// without SA_RESTART, so a read or write blocked when the signal comes returns at once, and each
+// handler starts a timer that from then on breaks every blocking call a tenth of a second, so that
+// a call entered between the last check and the signal returns too, and the end can measure what
+// its readers take. SIGXFSZ is ignored: a write past a file-size limit fails and is told, as any
+// failed write. A fault (SEGV, BUS, ILL, FPE, TRAP, SYS, ABRT) gives the terminal back and then
+// ends the process as it would have.
 
 namespace {
 
 constexpr std::size_t key_bytes_capacity = 256;
-// At an end by a signal, a reader of standard output that takes nothing for this long is given
-// up on, so that the end never hangs on a pipe that nobody reads.
-constexpr int ending_patience_milliseconds = 1000;
-// What the end by a signal writes at once: a pipe that has room takes this much without blocking.
-constexpr std::size_t ending_chunk = 4096;
+// At an end by a signal, a reader (of standard output, or the terminal) that takes nothing for this
+// long is given up on, so that the end never hangs on a pipe that nobody reads or on a terminal
+// whose output is stopped.
+constexpr std::uint64_t ending_patience_nanoseconds = 1'000'000'000;
+// After an ending signal, every blocking call is broken this often, so that the end can look at
+// what its readers took meanwhile.
+constexpr suseconds_t ending_tick_microseconds = 100'000;
 // Ctrl+L: besides its code in the editor, the terminal is repainted whole from the grid, which
 // wipes what other programs wrote over the screen.
 constexpr std::uint8_t repaint_character = 12;
@@ -76,12 +86,16 @@ struct PosixPlatform {
     bool started = false;  ///< platform_start has run
     bool ended = false;    ///< the terminal has been given back for good
     bool ending = false;   ///< an end by a signal or a failure is under way: no second one begins
+    bool screen_abandoned = false;  ///< at an end, the terminal took nothing for too long: no more
+                                    ///< is written to it
     int screen = -1;       ///< where the screen is drawn: the controlling terminal, else a standard
                            ///< output that is a terminal; -1: the screen is never shown
     int keyboard = -1;     ///< where keys are read: the controlling terminal, else a standard input
                            ///< that is a terminal; -1: no key is ever read
     int terminal = -1;     ///< the terminal whose modes the run takes: the keyboard's, else the screen's
     termios found{};       ///< its modes as found
+    int suspend_character = -1;  ///< the terminal's suspend key (Ctrl+Z), which stops the run at the
+                                 ///< keyboard; -1 where it has none or its signal keys were off
     volatile sig_atomic_t modes_taken = 0;  ///< the run's modes are set on `terminal` now
     int wake[2] = {-1, -1};                 ///< written by signal handlers to end a wait
 
@@ -106,24 +120,69 @@ PosixPlatform platform;
 
 bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
-// Writes everything to the terminal, going on after interruptions and waiting for room where the
-// terminal is non-blocking. A write that fails is given up: the terminal has gone, and its hang-up
-// ends the run. Only async-signal-safe calls: the stop handler uses it.
-void write_terminal(int fd, const char* bytes, std::size_t count) {
+// The monotonic clock, in nanoseconds.
+std::uint64_t now() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::uint64_t>(t.tv_sec) * 1'000'000'000U + static_cast<std::uint64_t>(t.tv_nsec);
+}
+
+// Bytes written to `fd` that its reader has not taken yet, where the system tells: a terminal's or
+// a socket's output queue, what a pipe holds; -1 where it does not.
+int bytes_not_taken(int fd) {
+    int count = 0;
+    if (ioctl(fd, TIOCOUTQ, &count) == 0 || ioctl(fd, FIONREAD, &count) == 0) return count;
+    return -1;
+}
+
+// Writes everything to `fd`, going on after interruptions and waiting for room where it is
+// non-blocking; false when not everything could be written. A write that fails is given up: the
+// reader has gone (a terminal's hang-up ends the run). Once an ending signal has come, a reader
+// that takes nothing for a second is given up on too. What it takes is seen in the bytes written
+// and in those still waiting for it, not in room to write: a pipe shows room only for a whole
+// page, which a slow reader may take many seconds to free. Only async-signal-safe calls: the stop
+// handler uses it.
+bool write_fully(int fd, const char* bytes, std::size_t count) {
+    bool watched = false;  // an ending signal has come: the reader's progress is watched
+    std::uint64_t last_progress = 0;
+    int not_taken = -1;
     while (count > 0) {
         const ssize_t written = write(fd, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            if (would_block(errno)) {
-                pollfd room{fd, POLLOUT, 0};
-                poll(&room, 1, -1);
-                continue;
+        if (written > 0) {
+            bytes += written;
+            count -= static_cast<std::size_t>(written);
+            if (watched) {
+                last_progress = now();
+                not_taken = bytes_not_taken(fd);
             }
-            return;
+            continue;
         }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
+        if (written < 0 && errno != EINTR && !would_block(errno)) return false;
+        if (platform.ending_signal != 0) {
+            const std::uint64_t t = now();
+            const int left = bytes_not_taken(fd);
+            if (!watched || (left >= 0 && left < not_taken)) {
+                watched = true;
+                last_progress = t;
+            } else if (t - last_progress >= ending_patience_nanoseconds) {
+                return false;
+            }
+            not_taken = left;
+        }
+        if (written < 0 && would_block(errno)) {
+            // Broken by the ending timer once an ending signal has come.
+            pollfd room{fd, POLLOUT, 0};
+            poll(&room, 1, -1);
+        }
     }
+    return true;
+}
+
+// Writes to the terminal. Once the screen has been given up at an end, nothing more is written
+// to it, so that a terminal whose output is stopped costs the end its patience once.
+void write_terminal(int fd, const char* bytes, std::size_t count) {
+    if (fd == platform.screen && platform.screen_abandoned) return;
+    if (!write_fully(fd, bytes, count) && fd == platform.screen) platform.screen_abandoned = true;
 }
 
 void write_text(int fd, const char* text) { write_terminal(fd, text, std::strlen(text)); }
@@ -134,10 +193,20 @@ int input_byte_at(std::int64_t offset) {
     return pread(STDIN_FILENO, &byte, 1, static_cast<off_t>(offset)) == 1 ? byte : -1;
 }
 
-// Puts standard input's offset where the next reader of the file is to start.
-void put_back_input_offset() {
-    const std::int64_t offset = input_offset_to_put_back(platform.in, input_byte_at);
+// Puts standard input's offset where the next reader of the file is to start. `whole_lines`: an
+// end from outside (a signal, a reader gone, a failed read or write), which may fall inside a line.
+void put_back_input_offset(bool whole_lines) {
+    const std::int64_t offset = input_offset_to_put_back(platform.in, input_byte_at, whole_lines);
     if (offset >= 0) lseek(STDIN_FILENO, static_cast<off_t>(offset), SEEK_SET);
+}
+
+// A stop for output to the terminal (SIGTTOU, when the run has lost its foreground) must not hold
+// an end: with the signal blocked the terminal takes the writes and the modes given back.
+void block_terminal_stops() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
 }
 
 void take_terminal_modes() {
@@ -171,19 +240,48 @@ void take_terminal_modes() {
 // Gives the terminal back as found. `from_stop`: called from the stop handler, perhaps in the
 // middle of an update, so only async-signal-safe calls and a sequence cut short is ended first.
 void give_back_terminal(bool from_stop) {
-    if (platform.screen >= 0) {
+    // Given back already for a stop, and not taken again since.
+    if (platform.screen >= 0 && platform.stopped == 0) {
         if (from_stop) write_terminal(platform.screen, "\x18", 1);
         write_text(platform.screen, end_sequence);
     }
     if (platform.modes_taken != 0) {
-        if (from_stop) {
+        // Drained first, so that the end sequence is drawn under the run's modes; but not on a
+        // terminal that took nothing, nor beyond an ending signal's next tick.
+        if (from_stop || platform.screen_abandoned) {
             tcsetattr(platform.terminal, TCSANOW, &platform.found);
         } else {
             while (tcsetattr(platform.terminal, TCSADRAIN, &platform.found) != 0 && errno == EINTR) {
+                if (platform.ending_signal != 0) {
+                    tcsetattr(platform.terminal, TCSANOW, &platform.found);
+                    break;
+                }
             }
         }
         platform.modes_taken = 0;
     }
+}
+
+// Every handler runs with SIGTTOU blocked: one that gives the terminal back must not be stopped
+// by it.
+void install_action(int number, struct sigaction action, struct sigaction* found) {
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGTTOU);
+    sigaction(number, &action, found);
+}
+
+void install(int number, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    install_action(number, action, nullptr);
+}
+
+void install_with_information(int number, void (*handler)(int, siginfo_t*, void*), struct sigaction* found) {
+    struct sigaction action {};
+    action.sa_sigaction = handler;
+    action.sa_flags = SA_SIGINFO;
+    install_action(number, action, found);
 }
 
 void wake_the_wait() {
@@ -195,12 +293,30 @@ void on_ending_signal(int number) {
     const int saved_errno = errno;
     if (platform.ending_signal == 0) platform.ending_signal = number;
     wake_the_wait();
-    alarm(1);
+    const itimerval tick{{0, ending_tick_microseconds}, {0, ending_tick_microseconds}};
+    setitimer(ITIMER_REAL, &tick, nullptr);
     errno = saved_errno;
 }
 
-// Only interrupts: see the comment above the namespace.
-void on_alarm(int) {}
+// The run's own ticks only interrupt: see the comment above the namespace. An alarm sent from
+// outside ends the run, as it would by default, unless the run began with it ignored.
+bool alarm_ignored = false;
+void on_alarm(int number, siginfo_t* info, void*) {
+    if (info->si_code <= 0 && !alarm_ignored) on_ending_signal(number);
+}
+
+// A fault or an abort: the terminal is given back, then the signal acts as it would have, at once
+// where it was sent (raised again, it comes when the handler returns) or, for a fault, as the
+// faulting instruction runs again.
+constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGTRAP, SIGSYS, SIGABRT};
+struct sigaction fault_actions_found[std::size(fault_signals)];
+void on_fault(int number, siginfo_t* info, void*) {
+    give_back_terminal(true);
+    for (std::size_t i = 0; i < std::size(fault_signals); ++i) {
+        if (fault_signals[i] == number) sigaction(number, &fault_actions_found[i], nullptr);
+    }
+    if (info->si_code <= 0) raise(number);
+}
 
 void on_stop(int) {
     const int saved_errno = errno;
@@ -216,11 +332,7 @@ void on_stop(int) {
     // no shell to continue it is not stopped); either way the run takes its modes again, repainted.
     platform.continued = 1;
     wake_the_wait();
-    struct sigaction action {};
-    action.sa_handler = on_stop;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTSTP, &action, nullptr);
+    install(SIGTSTP, on_stop, SA_RESTART);
     errno = saved_errno;
 }
 
@@ -236,14 +348,6 @@ void on_resize(int) {
     platform.resized = 1;
     wake_the_wait();
     errno = saved_errno;
-}
-
-void install(int number, void (*handler)(int), int flags) {
-    struct sigaction action {};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = flags;
-    sigaction(number, &action, nullptr);
 }
 
 // A signal ignored when the run began (nohup, a background job of a shell without job control)
@@ -272,7 +376,12 @@ void forget_terminal() {
     renderer_reset(platform.renderer, rows, columns);
 }
 
+// The run's process group is the terminal's foreground, which alone may take its modes.
+bool in_foreground() { return tcgetpgrp(platform.terminal) == getpgrp(); }
+
 // What the signal handlers asked for, but an end: a new size, or the modes again after a stop.
+// Continued in the background (bg), the run leaves the terminal as given back, and takes it when
+// it is continued in the foreground (fg).
 void handle_signals() {
     if (platform.wake[0] >= 0) {
         char drain[64];
@@ -281,9 +390,11 @@ void handle_signals() {
     }
     if (platform.continued != 0) {
         platform.continued = 0;
-        platform.stopped = 0;
-        take_terminal_modes();
-        forget_terminal();
+        if (platform.terminal < 0 || in_foreground()) {
+            platform.stopped = 0;
+            take_terminal_modes();
+            forget_terminal();
+        }
     }
     if (platform.resized != 0) {
         platform.resized = 0;
@@ -295,13 +406,6 @@ void handle_signals() {
 void wait_until_ready(int fd, short events) {
     pollfd ready[2] = {{fd, events, 0}, {platform.wake[0], POLLIN, 0}};
     if (poll(ready, 2, -1) > 0 && ready[1].revents != 0) handle_signals();
-}
-
-// The monotonic clock, in nanoseconds.
-std::uint64_t now() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<std::uint64_t>(t.tv_sec) * 1'000'000'000U + static_cast<std::uint64_t>(t.tv_nsec);
 }
 
 void present(bool place_cursor) {
@@ -325,8 +429,9 @@ void present(bool place_cursor) {
 [[noreturn]] void end_on_closed_output() {
     platform.ending = true;
     platform.ended = true;
+    block_terminal_stops();
     give_back_terminal(false);
-    put_back_input_offset();
+    put_back_input_offset(true);
     _exit(0);
 }
 
@@ -335,28 +440,21 @@ void present(bool place_cursor) {
 [[noreturn]] void end_on_failure(const char* what, int error) {
     platform.ending = true;
     platform.ended = true;
+    block_terminal_stops();
     give_back_terminal(false);
-    put_back_input_offset();
-    const char* const parts[] = {"tolvenar: ", what, ": ", std::strerror(error), "\n"};
+    put_back_input_offset(true);
+    const char* const known = stream_failure_text(error);
+    const char* const parts[] = {"tolvenar: ", what, ": ", known != nullptr ? known : std::strerror(error), "\n"};
     for (const char* part : parts) write_text(STDERR_FILENO, part);
     _exit(1);
 }
 
-// The rest of standard output at an end by a signal: in pieces a pipe with room takes without
-// blocking, and given up when the reader takes nothing for a while or has gone.
-void flush_output_at_end() {
-    for (OwedOutput owed = output_owed(platform.out, platform_output); owed.count > 0;
-         owed = output_owed(platform.out, platform_output)) {
-        pollfd room{STDOUT_FILENO, POLLOUT, 0};
-        const int ready = poll(&room, 1, ending_patience_milliseconds);
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return;
-        const ssize_t written = write(STDOUT_FILENO, owed.bytes, std::min(owed.count, ending_chunk));
-        if (written < 0) {
-            if (errno == EINTR || would_block(errno)) continue;
-            return;
-        }
-        output_wrote(platform.out, static_cast<std::size_t>(written));
+// What standard output is owed at an end by a signal: what waits in the block, then what was
+// handed over past it. Given up when the reader takes nothing for a while or has gone.
+void write_owed_output_at_end() {
+    const OwedOutput owed = output_owed(platform.out, platform_output);
+    if (write_fully(STDOUT_FILENO, owed.bytes, owed.count)) {
+        write_fully(STDOUT_FILENO, platform.out.beyond.bytes, platform.out.beyond.count);
     }
 }
 
@@ -364,11 +462,13 @@ void flush_output_at_end() {
     platform.ending = true;
     const bool shown = platform.started && !platform.ended && pacing_owes_last_screen(platform.pacing);
     platform.ended = true;
+    block_terminal_stops();
     if (platform.screen >= 0 && shown) present(true);
-    flush_output_at_end();
+    write_owed_output_at_end();
     give_back_terminal(false);
-    put_back_input_offset();
-    alarm(0);
+    put_back_input_offset(true);
+    const itimerval no_tick{};
+    setitimer(ITIMER_REAL, &no_tick, nullptr);
     // The same signal again, now with its default action, so that the parent sees how the run ended.
     signal(number, SIG_DFL);
     sigset_t set;
@@ -425,6 +525,17 @@ std::size_t read_input_some(void* into, std::size_t capacity) {
     }
 }
 
+// Takes a byte typed at the keyboard to the decoder. The terminal's suspend key instead stops the
+// run's job, as the terminal does in its own mode: the stop handler gives the terminal back, and a
+// continue takes it again and repaints.
+void feed_key_byte(std::uint8_t byte) {
+    if (byte == platform.suspend_character) {
+        kill(0, SIGTSTP);
+        return;
+    }
+    decoder_feed(platform.decoder, byte);
+}
+
 // Decodes the bytes read so far and drops their keys as they come, so the queue never fills.
 void drop_buffered_keys() {
     PcKey key;
@@ -466,17 +577,29 @@ void drop_typed_keys(bool everything_waiting) {
 void end_run() {
     if (!platform.started || platform.ended) return;
     platform.ended = true;
+    block_terminal_stops();
     if (platform.screen >= 0 && pacing_owes_last_screen(platform.pacing)) present(true);
     drop_typed_keys(false);
     give_back_terminal(false);
     flush_output();
-    put_back_input_offset();
+    put_back_input_offset(false);
 }
 
 // Reads the next block of standard input; false at its end.
 bool read_input_block() {
-    // Whoever feeds this input may wait for what was written before it.
+    // Whoever feeds this input may wait for what was written before it, and whoever watches the
+    // screen sees everything written before a wait for more.
     flush_output();
+    pollfd ready[2] = {{STDIN_FILENO, POLLIN, 0}, {platform.wake[0], POLLIN, 0}};
+    if (poll(ready, 1, 0) == 0) {
+        // A stop, a continue or a resize during the wait is answered at once, not at the next input.
+        for (;;) {
+            act_on_ending_signal();
+            present(false);
+            const int count = poll(ready, 2, -1);
+            if ((count < 0 && errno != EINTR) || (count > 0 && ready[0].revents != 0)) break;
+        }
+    }
     const std::size_t got = read_input_some(platform.in.bytes, sizeof platform.in.bytes);
     input_block_filled(platform.in, got);
     return got > 0;
@@ -496,19 +619,56 @@ void platform_prepare_standard_streams() {
             [[maybe_unused]] const int held = open("/dev/null", O_RDONLY);
         }
     }
-    // A write to a closed pipe fails with EPIPE, which ends the run with status 0.
+    // A write to a closed pipe fails with EPIPE, which ends the run with status 0; one past a
+    // file-size limit fails with EFBIG, which is told.
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+    platform.in.start = lseek(STDIN_FILENO, 0, SEEK_CUR);
+
+    if (pipe(platform.wake) == 0) {
+        for (int fd : platform.wake) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+    }
+    struct sigaction alarm_found {};
+    install_with_information(SIGALRM, on_alarm, &alarm_found);
+    alarm_ignored = alarm_found.sa_handler == SIG_IGN;
+    for (const int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU}) {
+        if (!ignored_at_start(s)) install(s, on_ending_signal, 0);
+    }
+#ifdef __linux__
+    for (const int s : {SIGIO, SIGPWR, SIGSTKFLT}) {
+        if (!ignored_at_start(s)) install(s, on_ending_signal, 0);
+    }
+#endif
+#ifdef SIGRTMIN
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) {
+        if (!ignored_at_start(s)) install(s, on_ending_signal, 0);
+    }
+#endif
 }
+
+ProgramArguments platform_arguments(int argc, const char* const* argv) { return {argc, argv}; }
 
 std::size_t platform_read_input_block(char* into, std::size_t capacity) {
-    return read_input_some(into, capacity);
+    const std::size_t got = read_input_some(into, capacity);
+    input_read_by_blocks(platform.in, got);
+    return got;
 }
 
+void platform_input_unanswered(std::size_t count) { input_unanswered(platform.in, count); }
+
 void platform_write_output_block(const char* bytes, std::size_t count) {
-    while (count > 0) {
-        const std::size_t written = write_output_some(bytes, count);
-        bytes += written;
-        count -= written;
+    // What is owed is known to an end by a signal, which writes it.
+    OwedOutput& owed = platform.out.beyond;
+    owed = {bytes, count};
+    act_on_ending_signal();
+    while (owed.count > 0) {
+        const std::size_t written = write_output_some(owed.bytes, owed.count);
+        owed.bytes += written;
+        owed.count -= written;
+        act_on_ending_signal();
     }
 }
 
@@ -536,6 +696,14 @@ PlatformFacts platform_start() {
         platform.terminal = platform.keyboard >= 0 ? platform.keyboard : platform.screen;
         if (platform.terminal >= 0 && tcgetattr(platform.terminal, &platform.found) != 0)
             platform.terminal = -1;
+        // A terminal that cannot move its cursor would show the drawing as noise.
+        const char* const type = std::getenv("TERM");
+        if (platform.screen >= 0 && type != nullptr && std::strcmp(type, "dumb") == 0) {
+            write_text(STDERR_FILENO,
+                       "tolvenar: terminal: TERM=dumb cannot show the screen; for answer lines, use "
+                       "'tolvenar FREQUENCY...' or 'tolvenar -'\n");
+            _exit(1);
+        }
     }
 
     std::uint16_t rows = 0;
@@ -544,23 +712,21 @@ PlatformFacts platform_start() {
     facts_for_size(facts, rows, columns);
     renderer_reset(platform.renderer, rows, columns);
 
-    if (pipe(platform.wake) == 0) {
-        for (int fd : platform.wake) {
-            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-            fcntl(fd, F_SETFD, FD_CLOEXEC);
-        }
-    }
-    install(SIGALRM, on_alarm, 0);
-    for (int s : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-        if (!ignored_at_start(s)) install(s, on_ending_signal, 0);
-    }
     if (platform.terminal >= 0) {
         if (!ignored_at_start(SIGTSTP)) install(SIGTSTP, on_stop, SA_RESTART);
         install(SIGCONT, on_continue, SA_RESTART);
+        for (std::size_t i = 0; i < std::size(fault_signals); ++i) {
+            install_with_information(fault_signals[i], on_fault, &fault_actions_found[i]);
+        }
+        // The key that stops a job where the terminal's signal keys are on; where it has none, or
+        // they are off (stty -isig), Ctrl+Z is the character 26.
+        if (platform.keyboard >= 0 && (platform.found.c_lflag & ISIG) != 0 &&
+            platform.found.c_cc[VSUSP] != _POSIX_VDISABLE) {
+            platform.suspend_character = platform.found.c_cc[VSUSP];
+        }
     }
     if (platform.screen >= 0) install(SIGWINCH, on_resize, SA_RESTART);
 
-    if (facts.input_redirected) platform.in.start = lseek(STDIN_FILENO, 0, SEEK_CUR);
     take_terminal_modes();
     platform.pacing.since = now();
     platform.started = true;
@@ -603,7 +769,7 @@ bool platform_key_waiting() {
     for (;;) {
         if (decoder_has_key(platform.decoder)) return true;
         if (platform.key_position < platform.key_length) {
-            decoder_feed(platform.decoder, platform.key_bytes[platform.key_position++]);
+            feed_key_byte(platform.key_bytes[platform.key_position++]);
             continue;
         }
         if (platform.keyboard < 0) return false;
@@ -627,7 +793,7 @@ PcKey platform_read_key() {
             return key;
         }
         if (platform.key_position < platform.key_length) {
-            decoder_feed(platform.decoder, platform.key_bytes[platform.key_position++]);
+            feed_key_byte(platform.key_bytes[platform.key_position++]);
             continue;
         }
         // No keyboard at all, or one that has hung up: the key that ends a run, Ctrl+Break.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The Windows program's redirected ends under wine: a failed write is reported with status 1, a
-# closed pipe ends quietly with status 0, a seekable input is left just after the lines read,
-# input longer than one block reads as the POSIX program reads it, and the answer lines are the
-# POSIX program's.
+# The Windows program's redirected ends under wine: a failed write or read is told as the POSIX
+# program tells it, with status 1, a closed pipe ends quietly with status 0, a seekable input is
+# left just after the lines read, input longer than one block reads as the POSIX program reads
+# it, and the answer lines, their arguments in UTF-8, are the POSIX program's.
 # Usage: tests/windows/redirection_test.sh PATH/TO/tolvenar.exe PATH/TO/posix/tolvenar
 set -u
 program=$1
@@ -18,17 +18,23 @@ run() { timeout 60 wine "$program" "$@"; }
 
 printf '870.04\n\n' > "$work/one"
 
-# A write that fails: the one line on standard error, and status 1.
-for target in full closed; do
-    if [ $target = full ]; then
-        run < "$work/one" > /dev/full 2> "$work/err"
-    else
-        run < "$work/one" >&- 2> "$work/err"
-    fi
-    status=$?
-    [ $status -eq 1 ] || fail "$target output: status $status"
-    { [ "$(wc -l < "$work/err")" -eq 1 ] && grep -q '^tolvenar: standard output: .' "$work/err"; } ||
-        fail "$target output: standard error was '$(cat "$work/err")'"
+# A write or a read that fails: status 1 and the one line on standard error, in the POSIX
+# program's words, for the screen's batch and the answer lines alike.
+for target in full closed directory; do
+    for form in screen lines; do
+        if [ $form = screen ]; then set --; else set -- -; fi
+        case $target in
+            full) run "$@" < "$work/one" > /dev/full 2> "$work/err"; status=$?
+                  "$posix" "$@" < "$work/one" > /dev/full 2> "$work/expected_err" ;;
+            closed) run "$@" < "$work/one" >&- 2> "$work/err"; status=$?
+                    "$posix" "$@" < "$work/one" >&- 2> "$work/expected_err" ;;
+            directory) run "$@" < / > /dev/null 2> "$work/err"; status=$?
+                       "$posix" "$@" < / > /dev/null 2> "$work/expected_err" ;;
+        esac
+        [ "$status" -eq 1 ] || fail "$target, $form: status $status"
+        cmp -s "$work/err" "$work/expected_err" ||
+            fail "$target, $form: standard error was '$(cat "$work/err")', POSIX '$(cat "$work/expected_err")'"
+    done
 done
 
 # A reader that stops: the run ends at once, quietly, with status 0.
@@ -56,7 +62,8 @@ cmp -s "$work/out" "$work/expected" || fail "long input from a pipe: output diff
 # The answer lines: standard output, standard error and status as the POSIX program's.
 printf '880.02\r\n\nabc\n870.03%%\n' > "$work/lines"
 # shellcheck disable=SC2086 # each case is split into its arguments
-for args in "870.04 890 abc 1E39" "--plan" "--help" "--version" "--x" "-- -870" "-"; do
+# Arguments are taken as the characters typed, in UTF-8 as on POSIX: an é stays an é.
+for args in "870.04 890 abc 1E39" "--plan" "--help" "--version" "--x" "-- -870" "-" "é880 870,04€ 𝟠𝟟𝟘"; do
     run $args < "$work/lines" > "$work/out" 2> "$work/err"
     status=$?
     "$posix" $args < "$work/lines" > "$work/expected" 2> "$work/expected_err"

@@ -108,8 +108,10 @@ void present_locked(bool place_cursor);
 void present(bool place_cursor);
 
 // windows_streams.cpp
-/// Puts standard input's offset where the next reader of the file is to start.
-void put_back_input_offset();
+/// Puts standard input's offset where the next reader of the file is to start. `whole_lines`: an
+/// end from outside (the console closed, a reader gone, a failed read or write), which may fall
+/// inside a line.
+void put_back_input_offset(bool whole_lines);
 /// Writes what the output block still owes; the error of a failed write, or 0. The caller holds
 /// the console lock.
 DWORD write_owed_output();

@@ -24,7 +24,7 @@ void end_run() {
     if (have_screen() && pacing_owes_last_screen(platform.pacing)) present(true);
     give_back_console();
     flush_output();
-    put_back_input_offset();
+    put_back_input_offset(false);
 }
 
 BOOL WINAPI on_control_event(DWORD event) {
@@ -52,7 +52,7 @@ BOOL WINAPI on_control_event(DWORD event) {
     }
     give_back_console();
     write_owed_output();
-    put_back_input_offset();
+    put_back_input_offset(true);
     // Not ExitProcess: its clean-up would wait for locks the stopped thread may hold.
     TerminateProcess(GetCurrentProcess(), ended_by_console_status);
     return TRUE;
@@ -103,10 +103,6 @@ PlatformFacts platform_start() {
     }
     facts_for_size(facts, rows, columns);
 
-    if (facts.input_redirected && GetFileType(platform.input) == FILE_TYPE_DISK) {
-        LARGE_INTEGER at;
-        if (SetFilePointerEx(platform.input, LARGE_INTEGER{}, &at, FILE_CURRENT)) platform.in.start = at.QuadPart;
-    }
     if (have_keyboard()) {
         // Window events only wake the wait for a key, so that a resized window is drawn again.
         const DWORD raw =

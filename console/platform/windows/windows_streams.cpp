@@ -5,9 +5,14 @@
 #include <io.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include "console/platform/failure_text.hpp"
 #include "console/platform/windows/windows_platform.hpp"
+
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 namespace tolvenar {
 
@@ -47,6 +52,47 @@ void error_text(DWORD error, char* into, DWORD size) {
     into[length] = 0;
 }
 
+// The C library's error number that a failure of `stream` with a Windows error stands for, so that
+// it is told in the words of the one table, as on POSIX; 0 where none does.
+int c_error_number(DWORD error, HANDLE stream) {
+    switch (error) {
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        case ERROR_INVALID_HANDLE:
+            return EBADF;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_SHARING_VIOLATION:
+            return EACCES;
+        case ERROR_FILE_TOO_LARGE:
+            return EFBIG;
+        case ERROR_WRITE_PROTECT:
+            return EROFS;
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY:
+            return ENOMEM;
+        case ERROR_INVALID_PARAMETER:
+            return EINVAL;
+        case ERROR_GEN_FAILURE:
+        case ERROR_READ_FAULT:
+        case ERROR_WRITE_FAULT:
+        case ERROR_CRC:
+        case ERROR_NOT_READY:
+            return EIO;
+        case ERROR_INVALID_FUNCTION: {
+            // What a read of a directory gives.
+            FILE_BASIC_INFO information{};
+            const bool directory =
+                GetFileInformationByHandleEx(stream, FileBasicInfo, &information, sizeof information) != 0 &&
+                (information.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            return directory ? EISDIR : EINVAL;
+        }
+        default:
+            return 0;
+    }
+}
+
 // The byte of standard input at an offset, or -1.
 int input_byte_at(std::int64_t offset) {
     LARGE_INTEGER at;
@@ -62,23 +108,28 @@ int input_byte_at(std::int64_t offset) {
 
 }  // namespace
 
-void put_back_input_offset() {
+void put_back_input_offset(bool whole_lines) {
     LARGE_INTEGER at;
-    at.QuadPart = input_offset_to_put_back(platform.in, input_byte_at);
+    at.QuadPart = input_offset_to_put_back(platform.in, input_byte_at, whole_lines);
     if (at.QuadPart >= 0) SetFilePointerEx(platform.input, at, nullptr, FILE_BEGIN);
 }
 
 namespace {
 
-// Ends the process at once, after a failed write or read, or a closed output pipe: the console
-// is given back and the input's offset put back; what standard output still owes is dropped.
-[[noreturn]] void end_at_once(UINT status, const char* what, DWORD error) {
+// Ends the process at once, after a failed write or read of `stream`, or a closed output pipe:
+// the console is given back and the input's offset put back; what standard output still owes is
+// dropped. The failure is told in the words of the one table, else in the system's.
+[[noreturn]] void end_at_once(UINT status, const char* what, DWORD error, HANDLE stream) {
     platform.ended = true;
     give_back_console();
-    put_back_input_offset();
+    put_back_input_offset(true);
     if (what != nullptr) {
-        char why[256];
-        error_text(error, why, sizeof why);
+        char system_words[256];
+        const char* why = stream_failure_text(c_error_number(error, stream));
+        if (why == nullptr) {
+            error_text(error, system_words, sizeof system_words);
+            why = system_words;
+        }
         write_error("tolvenar: ");
         write_error(what);
         write_error(": ");
@@ -96,8 +147,8 @@ bool reader_gone(DWORD error) {
 
 [[noreturn]] void end_on_output_error(DWORD error) {
     // The reader chose to stop: nothing is lost that anyone would read.
-    if (reader_gone(error)) end_at_once(0, nullptr, 0);
-    end_at_once(1, "standard output", error);
+    if (reader_gone(error)) end_at_once(0, nullptr, 0, platform.output);
+    end_at_once(1, "standard output", error, platform.output);
 }
 
 void flush_output_locked() {
@@ -128,7 +179,7 @@ std::size_t read_input_some(void* into, std::size_t capacity) {
         const DWORD error = GetLastError();
         // A pipe whose writer has gone has ended.
         if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
-        end_at_once(1, "standard input", error);
+        end_at_once(1, "standard input", error, platform.input);
     }
     return got;
 }
@@ -167,9 +218,43 @@ void platform_prepare_standard_streams() {
     for (const int descriptor : {0, 1, 2}) _setmode(descriptor, _O_BINARY);
     platform.input = GetStdHandle(STD_INPUT_HANDLE);
     platform.output = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (GetFileType(platform.input) == FILE_TYPE_DISK) {
+        LARGE_INTEGER at;
+        if (SetFilePointerEx(platform.input, LARGE_INTEGER{}, &at, FILE_CURRENT)) platform.in.start = at.QuadPart;
+    }
 }
 
-std::size_t platform_read_input_block(char* into, std::size_t capacity) { return read_input_some(into, capacity); }
+ProgramArguments platform_arguments(int argc, const char* const* argv) {
+    // A command line holds at most 32,767 UTF-16 units, each at most 3 bytes of UTF-8 (a pair, 4),
+    // and an argument takes at least one unit and its end.
+    constexpr int most_units = 32'768;
+    static char text[3 * most_units + most_units];
+    static const char* values[most_units];
+    int count = 0;
+    LPWSTR* const wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) return {argc, argv};
+    std::size_t used = 0;
+    for (int i = 0; i < count && i < most_units; ++i) {
+        const int room = static_cast<int>(sizeof text - used);
+        const int length = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text + used, room, nullptr, nullptr);
+        if (length <= 0) {
+            LocalFree(wide);
+            return {argc, argv};
+        }
+        values[i] = text + used;
+        used += static_cast<std::size_t>(length);
+    }
+    LocalFree(wide);
+    return {count < most_units ? count : most_units, values};
+}
+
+std::size_t platform_read_input_block(char* into, std::size_t capacity) {
+    const std::size_t got = read_input_some(into, capacity);
+    input_read_by_blocks(platform.in, got);
+    return got;
+}
+
+void platform_input_unanswered(std::size_t count) { input_unanswered(platform.in, count); }
 
 void platform_write_output_block(const char* bytes, std::size_t count) { write_output_through(bytes, count); }
 
