@@ -102,6 +102,15 @@ TEST(InputBlock, TheNextReaderStartsOnTheNextLine) {
         EXPECT_EQ(input_offset_to_put_back(*in, c.byte_at, c.whole_lines), c.offset) << c.read << " " << c.taken;
         EXPECT_EQ(bytes_asked, c.asked) << c.read;
     }
+    // A line begun in one block and not ended in the next: its start is the end noted at the refill.
+    auto two = block_of("12\r\n3", 100);
+    take(*two, 5);
+    std::memcpy(input_block_to_refill(*two), "4\r\n", 3);
+    input_block_filled(*two, 3);
+    take(*two, 1);
+    EXPECT_EQ(input_offset_to_put_back(*two, end_at, true), 104);
+    take(*two, 1);
+    EXPECT_EQ(input_offset_to_put_back(*two, end_at, true), 108);  // with the LF after the CR
     // Read by blocks, the caller's count of bytes not yet answered sets the last whole line.
     auto lines = std::make_unique<InputBlock>();
     lines->start = 100;

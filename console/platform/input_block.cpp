@@ -2,15 +2,44 @@
 
 namespace tolvenar {
 
+namespace {
+
+// Where the last whole line delivered ends, and whether with a carriage return: the last CR or
+// LF of the block's bytes delivered so far, else the last line end before the block. (A lone LF
+// is delivered as a CR; the LF of a CR LF ends the line after its CR.)
+struct LinesEnd {
+    std::int64_t taken;
+    bool at_cr;
+};
+LinesEnd last_lines_end(const InputBlock& in) {
+    for (std::size_t i = in.position; i > 0; --i) {
+        const unsigned char byte = in.bytes[i - 1];
+        if (byte == '\r' || byte == '\n') {
+            const std::int64_t block_start =
+                in.delivered.load(std::memory_order_relaxed) - static_cast<std::int64_t>(in.position);
+            return {block_start + static_cast<std::int64_t>(i), byte == '\r'};
+        }
+    }
+    return {in.lines_end.load(std::memory_order_relaxed), in.lines_end_cr.load(std::memory_order_relaxed)};
+}
+
+}  // namespace
+
+unsigned char* input_block_to_refill(InputBlock& in) {
+    const LinesEnd end = last_lines_end(in);
+    in.lines_end.store(end.taken, std::memory_order_relaxed);
+    in.lines_end_cr.store(end.at_cr, std::memory_order_relaxed);
+    return in.bytes;
+}
+
 std::int64_t input_offset_to_put_back(const InputBlock& in, int (*byte_at)(std::int64_t offset), bool whole_lines) {
     if (in.start < 0 || !in.read) return -1;
     const std::int64_t delivered = in.delivered.load(std::memory_order_relaxed);
-    const std::int64_t taken = whole_lines ? in.lines_end.load(std::memory_order_relaxed) : delivered;
+    const LinesEnd lines = whole_lines ? last_lines_end(in) : LinesEnd{delivered, in.last_was_cr.load(std::memory_order_relaxed)};
     // After the CR of a last whole line another byte was delivered: had it been the LF of the pair,
     // it would have ended that line.
-    const bool last_was_cr = whole_lines ? in.lines_end_cr.load(std::memory_order_relaxed) && taken == delivered
-                                         : in.last_was_cr.load(std::memory_order_relaxed);
-    const std::int64_t taken_end = in.start + taken;
+    const bool last_was_cr = lines.at_cr && lines.taken == delivered;
+    const std::int64_t taken_end = in.start + lines.taken;
     if (!last_was_cr) return taken_end;
     const int next = in.position < in.length ? in.bytes[in.position] : byte_at(taken_end);
     return next == '\n' ? taken_end + 1 : taken_end;

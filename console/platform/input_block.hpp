@@ -30,12 +30,18 @@ struct InputBlock {
     // Atomic: an end on another thread (the Windows console's control handler) puts the offset back.
     std::atomic<std::int64_t> delivered{0};  ///< bytes of the input delivered (or read, by blocks)
     std::atomic<bool> last_was_cr{false};    ///< the last byte delivered was a carriage return
-    std::atomic<std::int64_t> lines_end{0};  ///< bytes delivered up to the end of the last whole line
-    std::atomic<bool> lines_end_cr{false};   ///< that line ended with a carriage return
+    /// Bytes delivered up to the end of the last whole line before this block (or, read by blocks,
+    /// the last line answered). A line ends with its carriage return or its line feed.
+    std::atomic<std::int64_t> lines_end{0};
+    std::atomic<bool> lines_end_cr{false};  ///< that line ended with a carriage return
 };
 
 /// Every byte of the block is delivered: the next is read first.
 inline bool input_block_used_up(const InputBlock& in) { return in.position == in.length; }
+
+/// The block's bytes, for the next block to be read into once every byte is delivered: where the
+/// last whole line among them ends is noted first, so that no byte needs its own count of lines.
+unsigned char* input_block_to_refill(InputBlock& in);
 
 /// The block holds `count` bytes freshly read; 0 at the input's end.
 inline void input_block_filled(InputBlock& in, std::size_t count) {
@@ -44,20 +50,12 @@ inline void input_block_filled(InputBlock& in, std::size_t count) {
     in.position = 0;
 }
 
-/// Delivers the next byte of the block, which is not used up. A line ends with its carriage return
-/// (a lone line feed is delivered as one) and takes the line feed of a CR LF with it.
+/// Delivers the next byte of the block, which is not used up.
 inline std::uint8_t input_take_byte(InputBlock& in) {
-    const bool after_cr = in.last_was_cr.load(std::memory_order_relaxed);
-    bool last_was_cr = after_cr;
-    const std::uint8_t read = in.bytes[in.position++];
-    const std::uint8_t byte = deliver_input_byte(read, last_was_cr);
+    bool last_was_cr = in.last_was_cr.load(std::memory_order_relaxed);
+    const std::uint8_t byte = deliver_input_byte(in.bytes[in.position++], last_was_cr);
     in.last_was_cr.store(last_was_cr, std::memory_order_relaxed);
-    const std::int64_t delivered = in.delivered.load(std::memory_order_relaxed) + 1;
-    in.delivered.store(delivered, std::memory_order_relaxed);
-    if (byte == '\r' || (after_cr && read == '\n')) {
-        in.lines_end.store(delivered, std::memory_order_relaxed);
-        in.lines_end_cr.store(read == '\r', std::memory_order_relaxed);
-    }
+    in.delivered.store(in.delivered.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return byte;
 }
 

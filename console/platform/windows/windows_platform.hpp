@@ -19,7 +19,7 @@
 //   windows_drawing.cpp   the screen brought up to date with the grid
 //   windows_streams.cpp   standard output and input, and the end when one of them fails
 //   windows_keys.cpp      the keyboard
-//   windows_start.cpp     the start, the control handler and the ends
+//   windows_start.cpp     the start and its arguments, the control handler and the ends
 
 #ifndef NOMINMAX
 #define NOMINMAX

@@ -1,8 +1,11 @@
-// The start of a run on the Windows console, the control handler, and the ends.
+// The start of a run on the Windows console, its arguments, the control handler, and the ends.
 
 #include <cstdlib>
 
 #include "console/platform/windows/windows_platform.hpp"
+
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 namespace tolvenar {
 
@@ -63,6 +66,30 @@ BOOL WINAPI on_control_event(DWORD event) {
 }  // namespace windows
 
 using namespace windows;
+
+ProgramArguments platform_arguments(int argc, const char* const* argv) {
+    // A command line holds at most 32,767 UTF-16 units, each at most 3 bytes of UTF-8 (a pair, 4),
+    // and an argument takes at least one unit and its end.
+    constexpr int most_units = 32'768;
+    static char text[3 * most_units + most_units];
+    static const char* values[most_units];
+    int count = 0;
+    LPWSTR* const wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (wide == nullptr) return {argc, argv};
+    std::size_t used = 0;
+    for (int i = 0; i < count && i < most_units; ++i) {
+        const int room = static_cast<int>(sizeof text - used);
+        const int length = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text + used, room, nullptr, nullptr);
+        if (length <= 0) {
+            LocalFree(wide);
+            return {argc, argv};
+        }
+        values[i] = text + used;
+        used += static_cast<std::size_t>(length);
+    }
+    LocalFree(wide);
+    return {count < most_units ? count : most_units, values};
+}
 
 PlatformFacts platform_start() {
     platform_prepare_standard_streams();

@@ -11,9 +11,6 @@
 #include "console/platform/failure_text.hpp"
 #include "console/platform/windows/windows_platform.hpp"
 
-// After windows.h, which it needs.
-#include <shellapi.h>
-
 namespace tolvenar {
 
 namespace windows {
@@ -224,30 +221,6 @@ void platform_prepare_standard_streams() {
     }
 }
 
-ProgramArguments platform_arguments(int argc, const char* const* argv) {
-    // A command line holds at most 32,767 UTF-16 units, each at most 3 bytes of UTF-8 (a pair, 4),
-    // and an argument takes at least one unit and its end.
-    constexpr int most_units = 32'768;
-    static char text[3 * most_units + most_units];
-    static const char* values[most_units];
-    int count = 0;
-    LPWSTR* const wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide == nullptr) return {argc, argv};
-    std::size_t used = 0;
-    for (int i = 0; i < count && i < most_units; ++i) {
-        const int room = static_cast<int>(sizeof text - used);
-        const int length = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text + used, room, nullptr, nullptr);
-        if (length <= 0) {
-            LocalFree(wide);
-            return {argc, argv};
-        }
-        values[i] = text + used;
-        used += static_cast<std::size_t>(length);
-    }
-    LocalFree(wide);
-    return {count < most_units ? count : most_units, values};
-}
-
 std::size_t platform_read_input_block(char* into, std::size_t capacity) {
     const std::size_t got = read_input_some(into, capacity);
     input_read_by_blocks(platform.in, got);
@@ -266,7 +239,7 @@ int platform_read_input_byte() {
     if (input_block_used_up(platform.in)) {
         // Whoever feeds this input may wait for what was written before it.
         flush_output();
-        const std::size_t got = read_input_some(platform.in.bytes, sizeof platform.in.bytes);
+        const std::size_t got = read_input_some(input_block_to_refill(platform.in), input_block_capacity);
         input_block_filled(platform.in, got);
         if (got == 0) return -1;
     }

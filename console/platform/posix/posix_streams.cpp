@@ -1,0 +1,134 @@
+// Standard output and input on POSIX: the output block written out, the input block read, and the
+// blocks the answer lines read and write.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "console/platform/posix/posix_platform.hpp"
+
+namespace tolvenar {
+
+namespace posix {
+
+namespace {
+
+// Writes some of the bytes to standard output and returns how many: none after an interruption
+// or a wait for room. A reader that has gone, or a write that fails, ends the run.
+std::size_t write_output_some(const char* bytes, std::size_t count) {
+    const ssize_t written = write(STDOUT_FILENO, bytes, count);
+    if (written >= 0) return static_cast<std::size_t>(written);
+    if (would_block(errno)) {
+        wait_until_ready(STDOUT_FILENO, POLLOUT);
+    } else if (errno == EPIPE) {
+        end_on_closed_output();
+    } else if (errno != EINTR) {
+        end_on_failure("standard output", errno);
+    }
+    return 0;
+}
+
+// Reads standard input into `into` and returns the count, 0 at its end; waits while there is
+// nothing yet. A read that fails ends the run.
+std::size_t read_input_some(void* into, std::size_t capacity) {
+    for (;;) {
+        act_on_ending_signal();
+        const ssize_t got = read(STDIN_FILENO, into, capacity);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (would_block(errno)) {
+            wait_until_ready(STDIN_FILENO, POLLIN);
+        } else if (errno != EINTR) {
+            end_on_failure("standard input", errno);
+        }
+    }
+}
+
+// Reads the next block of standard input; false at its end. Out of line, so that delivering a
+// byte from the block stays a call with no frame of its own.
+[[gnu::noinline]] bool read_input_block() {
+    // Whoever feeds this input may wait for what was written before it, and whoever watches the
+    // screen sees everything written before a wait for more.
+    flush_output();
+    pollfd ready[2] = {{STDIN_FILENO, POLLIN, 0}, {platform.wake[0], POLLIN, 0}};
+    if (poll(ready, 1, 0) == 0) {
+        // A stop, a continue or a resize during the wait is answered at once, not at the next input.
+        for (;;) {
+            act_on_ending_signal();
+            present(false);
+            const int count = poll(ready, 2, -1);
+            if ((count < 0 && errno != EINTR) || (count > 0 && ready[0].revents != 0)) break;
+        }
+    }
+    const std::size_t got = read_input_some(input_block_to_refill(platform.in), input_block_capacity);
+    input_block_filled(platform.in, got);
+    return got > 0;
+}
+
+}  // namespace
+
+void flush_output() {
+    act_on_ending_signal();
+    for (OwedOutput owed = output_owed(platform.out, platform_output); owed.count > 0;
+         owed = output_owed(platform.out, platform_output)) {
+        output_wrote(platform.out, write_output_some(owed.bytes, owed.count));
+        act_on_ending_signal();
+    }
+    output_emptied(platform.out, platform_output);
+}
+
+}  // namespace posix
+
+using namespace posix;
+
+OutputBuffer platform_output{platform.out.bytes, output_block_capacity, 0};
+
+// A closed standard descriptor is held by /dev/null, for reading only, so that no file of the run
+// takes its number. A closed standard input then reads as an empty file, and a closed standard
+// output fails its first write, which is reported.
+void platform_prepare_standard_streams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            // The lowest free number is this one: those below it are open.
+            [[maybe_unused]] const int held = open("/dev/null", O_RDONLY);
+        }
+    }
+    // A write to a closed pipe fails with EPIPE, which ends the run with status 0; one past a
+    // file-size limit fails with EFBIG, which is told.
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+    platform.in.start = lseek(STDIN_FILENO, 0, SEEK_CUR);
+    take_ending_signals();
+}
+
+std::size_t platform_read_input_block(char* into, std::size_t capacity) {
+    const std::size_t got = read_input_some(into, capacity);
+    input_read_by_blocks(platform.in, got);
+    return got;
+}
+
+void platform_input_unanswered(std::size_t count) { input_unanswered(platform.in, count); }
+
+void platform_write_output_block(const char* bytes, std::size_t count) {
+    // What is owed is known to an end by a signal, which writes it.
+    OwedOutput& owed = platform.out.beyond;
+    owed = {bytes, count};
+    act_on_ending_signal();
+    while (owed.count > 0) {
+        const std::size_t written = write_output_some(owed.bytes, owed.count);
+        owed.bytes += written;
+        owed.count -= written;
+        act_on_ending_signal();
+    }
+}
+
+void platform_write_output_past_buffer(const char* bytes, std::size_t count) {
+    output_through_block(platform.out, platform_output, bytes, count, flush_output);
+}
+
+int platform_read_input_byte() {
+    if (input_block_used_up(platform.in) && !read_input_block()) return -1;
+    return input_take_byte(platform.in);
+}
+
+}  // namespace tolvenar
