@@ -15,7 +15,7 @@ checker=$2
 require_tmux
 command -v wine >/dev/null || { echo "wine missing: skipped"; exit 77; }
 
-wait_for_row() { poll 300 row_starts "$@"; }  # row, text it starts with; up to 15 s: wine is slow to start
+wait_for_row() { poll 1200 row_starts "$@"; }  # row, text it starts with; up to 60 s: wine is slow to start, slower still on a loaded machine
 
 # Starts a fresh window that runs the program between two readings of the terminal's mode. The
 # shell outlives the SIGINT of Ctrl+C, which the whole foreground group gets.

@@ -57,7 +57,8 @@ bool write_fully(int fd, const char* bytes, std::size_t count) {
             }
             continue;
         }
-        if (written < 0 && errno != EINTR && !would_block(errno)) return false;
+        const bool no_room = written < 0 && would_block(errno);
+        if (written < 0 && errno != EINTR && !no_room) return false;
         if (platform.ending_signal != 0) {
             const std::uint64_t t = now();
             const int left = bytes_not_taken(fd);
@@ -69,7 +70,7 @@ bool write_fully(int fd, const char* bytes, std::size_t count) {
             }
             not_taken = left;
         }
-        if (written < 0 && would_block(errno)) {
+        if (no_room) {
             // Broken by the ending timer once an ending signal has come.
             pollfd room{fd, POLLOUT, 0};
             poll(&room, 1, -1);
