@@ -59,7 +59,7 @@ constexpr std::size_t input_capacity = std::size_t{1} << 16;
 
 // An entry up to this long has its whole row built in place in the output buffer.
 constexpr std::size_t short_entry = 4096;
-static_assert(max_escaped_per_character * short_entry + 64 + max_row_end <= output_capacity);
+static_assert(max_row_opening + max_escaped_per_character * short_entry + max_row_end <= output_capacity);
 
 // Where the rows of a line begin in the output buffer while no line is being answered.
 constexpr std::size_t no_line = static_cast<std::size_t>(-1);

@@ -196,6 +196,7 @@ std::size_t escape_json(std::string_view text, char* const out) noexcept {
 }
 
 constexpr std::string_view json_opening = "{\"frequency\":\"";
+static_assert(json_opening.size() <= max_row_opening);
 
 // Reads "   123  " as 123: decimal digits with blanks around them. Saturates far above 666.
 bool read_global_number(std::string_view text, int& number) noexcept {

@@ -82,6 +82,9 @@ GlobalNumbers read_global_numbers(std::string_view text) noexcept;
 /// tab-separated form, "\ufffd" in JSON).
 inline constexpr std::size_t max_escaped_per_character = 6;
 
+/// The most characters of a row's opening.
+inline constexpr std::size_t max_row_opening = 16;
+
 /// What a row begins with, before the entry's text: nothing, or the JSON object's opening.
 std::string_view row_opening(AnswerFormat format) noexcept;
 
