@@ -44,9 +44,8 @@ std::size_t read_input_some(void* into, std::size_t capacity) {
     }
 }
 
-// Reads the next block of standard input; false at its end. Out of line, so that delivering a
-// byte from the block stays a call with no frame of its own.
-[[gnu::noinline]] bool read_input_block() {
+// Reads the next block of standard input; false at its end.
+bool read_input_block() {
     // Whoever feeds this input may wait for what was written before it, and whoever watches the
     // screen sees everything written before a wait for more.
     flush_output();
