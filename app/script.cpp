@@ -66,16 +66,16 @@ constexpr std::size_t no_line = static_cast<std::size_t>(-1);
 
 // Standard output of a scripting run: rows are built in place and leave in blocks.
 struct ScriptOutput {
-    std::size_t length = 0;  ///< bytes waiting in `bytes`
-    std::size_t unanswered_input = 0;  ///< bytes of standard input read and not yet answered
-    std::size_t line_rows = no_line;   ///< where the rows of the line being answered begin in `bytes`
+    std::size_t length = 0;                 ///< bytes waiting in `bytes`
+    std::size_t unanswered_input = 0;       ///< bytes of standard input read and not yet answered
+    std::size_t line_rows = no_line;        ///< where the rows of the line being answered begin in `bytes`
     std::size_t unanswered_after_line = 0;  ///< unanswered_input once that line counts as read
-    bool line_end_unknown = false;  ///< that line is longer than the input buffer, its end unread
-    bool line_read_on = false;      ///< that line counts as read up to its end, unread yet
-    std::size_t row_from = no_line;  ///< where the row begun and not yet ended begins in `bytes`
-    bool row_left = false;           ///< some of that row has left
-    std::size_t row_end_length = 0;  ///< bytes in `row_end`
-    char row_end[max_row_end];       ///< what ends that row as its text stands written
+    bool line_end_unknown = false;          ///< that line is longer than the input buffer, its end unread
+    bool line_read_on = false;              ///< that line counts as read up to its end, unread yet
+    std::size_t row_from = no_line;         ///< where the row begun and not yet ended begins in `bytes`
+    bool row_left = false;                  ///< some of that row has left
+    std::size_t row_end_length = 0;         ///< bytes in `row_end`
+    char row_end[max_row_end];              ///< what ends that row as its text stands written
     char bytes[output_capacity];
 };
 
@@ -97,13 +97,13 @@ struct ScriptRun {
 // Standard input of the '-' form: the lines not yet answered, and what is known of a line
 // longer than the buffer.
 struct ScriptInput {
-    std::size_t start = 0;        ///< first byte not yet taken
-    std::size_t end = 0;          ///< end of the bytes read
-    bool at_end = false;          ///< standard input has ended
-    bool long_line = false;       ///< the line begun has been longer than the buffer
+    std::size_t start = 0;            ///< first byte not yet taken
+    std::size_t end = 0;              ///< end of the bytes read
+    bool at_end = false;              ///< standard input has ended
+    bool long_line = false;           ///< the line begun has been longer than the buffer
     std::size_t long_line_taken = 0;  ///< bytes of the long line no longer in the buffer
-    bool blanks_after = true;     ///< the long line holds only blanks after its beginning in `head`
-    std::size_t head_length = 0;  ///< characters of the long line's beginning in `head`
+    bool blanks_after = true;         ///< the long line holds only blanks after its beginning in `head`
+    std::size_t head_length = 0;      ///< characters of the long line's beginning in `head`
     char head[text_capacity] =
         {};  ///< the beginning of a long line: as much as a typed line holds, all the conversion sees
     char bytes[input_capacity];

@@ -373,7 +373,8 @@ void send_redirected(ConsoleState& console, const std::uint8_t* bytes, std::size
     std::size_t column = console.redirected_column;
     const std::size_t used = platform_output.length.load(std::memory_order_relaxed);
     if (count < (platform_output.capacity - used) / redirected_growth) {
-        const std::size_t made = translate_redirected(bytes, count, line_end, platform_output.bytes + used, column);
+        const std::size_t made =
+            translate_redirected(bytes, count, line_end, platform_output.bytes + used, column);
         console.redirected_column = static_cast<std::uint8_t>(std::min(column, last_redirected_column));
         platform_output.length.store(used + made, std::memory_order_release);
         return;

@@ -2,9 +2,9 @@
 //
 // The property: a key sequence of the terminals in use (chosen by the first two bytes), fed byte
 // by byte, gives its PC key, and then the rest of the input gives exactly the keys it gives a
-// fresh decoder. So no sequence takes a byte that is not its own or leaves state behind. The expected keys are written out here
-// as the PC keyboard has them, not taken from the decoder's tables. Besides, every key is
-// well-formed and translates into a well-formed event.
+// fresh decoder. So no sequence takes a byte that is not its own or leaves state behind. The expected keys
+// are written out here as the PC keyboard has them, not taken from the decoder's tables. Besides, every key
+// is well-formed and translates into a well-formed event.
 //
 // The rest of the input: bytes to feed, where 0xFF starts a pair: 0xFF 0xFF feeds 0xFF, 0xFF 0xFE
 // is the timeout, and 0xFF n takes the keys decoded so far, as between two reads.

@@ -1,3 +1,5 @@
+#include "identify/entry_loop.hpp"
+
 #include <string_view>
 
 #include "console/console_state.hpp"
@@ -5,7 +7,6 @@
 #include "console/line_input.hpp"
 #include "console/numeric_text.hpp"
 #include "console/program_end.hpp"
-#include "identify/entry_loop.hpp"
 #include "identify/identification_screen.hpp"
 #include "identify/identification_state.hpp"
 

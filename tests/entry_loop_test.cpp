@@ -1,5 +1,7 @@
 // The entry loop in-process, on the fake platform with standard input and output redirected:
 // what becomes of an entry at the edges of the store and of the bounds.
+#include "identify/entry_loop.hpp"
+
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -8,7 +10,6 @@
 
 #include "console/console_state.hpp"
 #include "console/numeric_text.hpp"
-#include "identify/entry_loop.hpp"
 #include "identify/identification_state.hpp"
 #include "tests/support/fake_platform.hpp"
 

@@ -1,6 +1,8 @@
 // The identification screen against the screen written line by line, each number through its
 // picture: the grid, the cursor, redirected output and its column count, for every record of the
 // band plan and a few others, on screens wide and narrow.
+#include "identify/identification_screen.hpp"
+
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -11,7 +13,6 @@
 #include "console/console_state.hpp"
 #include "console/picture.hpp"
 #include "identify/band_plan.hpp"
-#include "identify/identification_screen.hpp"
 #include "identify/identification_state.hpp"
 #include "tests/support/fake_platform.hpp"
 

@@ -39,10 +39,7 @@ TEST(InputBlock, EveryLineEndIsDeliveredAsTheEditorTakesIt) {
         const char* read;
         const char* delivered;
     } cases[] = {
-        {"1\n2\n", "1\r2\r"},
-        {"1\r\n2\r\n", "1\r\n2\r\n"},
-        {"\n\n", "\r\r"},
-        {"\r\r\n\n", "\r\r\n\r"},
+        {"1\n2\n", "1\r2\r"}, {"1\r\n2\r\n", "1\r\n2\r\n"}, {"\n\n", "\r\r"}, {"\r\r\n\n", "\r\r\n\r"},
         {"a\rb", "a\rb"},
     };
     for (const auto& c : cases) {
@@ -87,19 +84,20 @@ TEST(InputBlock, TheNextReaderStartsOnTheNextLine) {
         {"1\r", 2, line_feed_at, false, 103, 1},     // the block ends at the CR: the file is asked
         {"1\r", 2, end_at, false, 102, 1},           // and the file ends there
         {"12", 1, line_feed_at, false, 101, 0},
-        {"12\r\n34\r\n", 6, end_at, true, 104, 0},   // inside the second line
-        {"12\r\n34\r\n", 4, end_at, true, 104, 0},   // just after the first
-        {"12\r34", 4, line_feed_at, true, 103, 0},   // a CR followed by another byte ends its line alone
-        {"12\r", 3, line_feed_at, true, 104, 1},     // the LF after the CR is in the file
+        {"12\r\n34\r\n", 6, end_at, true, 104, 0},  // inside the second line
+        {"12\r\n34\r\n", 4, end_at, true, 104, 0},  // just after the first
+        {"12\r34", 4, line_feed_at, true, 103, 0},  // a CR followed by another byte ends its line alone
+        {"12\r", 3, line_feed_at, true, 104, 1},    // the LF after the CR is in the file
         {"12\n3", 5, end_at, true, 103, 0},
         {"\n\n5", 3, end_at, true, 102, 0},
-        {"1234", 3, end_at, true, 100, 0},            // no whole line yet
+        {"1234", 3, end_at, true, 100, 0},  // no whole line yet
     };
     for (const auto& c : cases) {
         auto in = block_of(c.read, 100);
         take(*in, c.taken);
         bytes_asked = 0;
-        EXPECT_EQ(input_offset_to_put_back(*in, c.byte_at, c.whole_lines), c.offset) << c.read << " " << c.taken;
+        EXPECT_EQ(input_offset_to_put_back(*in, c.byte_at, c.whole_lines), c.offset)
+            << c.read << " " << c.taken;
         EXPECT_EQ(bytes_asked, c.asked) << c.read;
     }
     // A line begun in one block and not ended in the next: its start is the end noted at the refill.
@@ -162,8 +160,8 @@ TEST(OutputBlock, EveryByteLeavesOnceAndInOrder) {
     beyond_at_flushes.clear();
     output_through_block(*block, buffer, big.data(), big.size(), flush_all);
     EXPECT_EQ(flushes, 3U);
-    EXPECT_EQ(beyond_at_flushes, std::to_string(big.size()) + " " + std::to_string(big.size() - output_block_capacity) +
-                                     " 7 ");
+    EXPECT_EQ(beyond_at_flushes,
+              std::to_string(big.size()) + " " + std::to_string(big.size() - output_block_capacity) + " 7 ");
     EXPECT_EQ(block->beyond.count, 0U);
     EXPECT_EQ(buffer.length, 7U);
     flush_all();
@@ -201,7 +199,7 @@ TEST(ScreenSize, TheFactsFollowTheSize) {
         std::uint16_t rows, columns;
         std::uint8_t height, width;
     } cases[] = {
-        {25, 80, 25, 80}, {24, 79, 25, 40}, {1, 1, 25, 40},    {42, 200, 25, 80},
+        {25, 80, 25, 80}, {24, 79, 25, 40}, {1, 1, 25, 40},   {42, 200, 25, 80},
         {43, 80, 43, 80}, {49, 40, 43, 40}, {50, 80, 50, 80}, {300, 300, 50, 80},
     };
     for (const auto& c : cases) {

@@ -11,7 +11,9 @@ namespace {
 
 struct Grid {
     Cell cells[max_screen_height * max_screen_width];
-    ScreenView view(std::uint8_t height = 25) const { return ScreenView{cells, 80, height, max_screen_width}; }
+    ScreenView view(std::uint8_t height = 25) const {
+        return ScreenView{cells, 80, height, max_screen_width};
+    }
     void put(std::uint16_t row, std::uint16_t column, char c, std::uint8_t attribute = default_attribute) {
         cells[(row - 1u) * max_screen_width + (column - 1u)] = Cell{static_cast<std::uint8_t>(c), attribute};
     }
@@ -25,7 +27,8 @@ std::string runs(ConsoleShown& shown, const ScreenView& view, std::uint16_t view
     for (std::uint16_t from = 1; next_changed_run(shown, view, view_top, window_rows, from, run);
          from = static_cast<std::uint16_t>(run.last + 1)) {
         if (!out.empty()) out += ' ';
-        out += std::to_string(run.first) + "-" + std::to_string(run.last) + "@" + std::to_string(run.window_row);
+        out +=
+            std::to_string(run.first) + "-" + std::to_string(run.last) + "@" + std::to_string(run.window_row);
     }
     return out;
 }

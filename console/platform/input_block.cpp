@@ -32,10 +32,12 @@ unsigned char* input_block_to_refill(InputBlock& in) {
     return in.bytes;
 }
 
-std::int64_t input_offset_to_put_back(const InputBlock& in, int (*byte_at)(std::int64_t offset), bool whole_lines) {
+std::int64_t input_offset_to_put_back(const InputBlock& in, int (*byte_at)(std::int64_t offset),
+                                      bool whole_lines) {
     if (in.start < 0 || !in.read) return -1;
     const std::int64_t delivered = in.delivered.load(std::memory_order_relaxed);
-    const LinesEnd lines = whole_lines ? last_lines_end(in) : LinesEnd{delivered, in.last_was_cr.load(std::memory_order_relaxed)};
+    const LinesEnd lines = whole_lines ? last_lines_end(in)
+                                       : LinesEnd{delivered, in.last_was_cr.load(std::memory_order_relaxed)};
     // After the CR of a last whole line another byte was delivered: had it been the LF of the pair,
     // it would have ended that line.
     const bool last_was_cr = lines.at_cr && lines.taken == delivered;

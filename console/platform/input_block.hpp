@@ -83,6 +83,7 @@ inline void input_unanswered(InputBlock& in, std::size_t count) {
 /// left alone: the input cannot seek or was never read. `byte_at` reads the byte of the input at an
 /// offset, -1 when there is none; it is called only when the block does not hold the byte after a
 /// last carriage return.
-std::int64_t input_offset_to_put_back(const InputBlock& in, int (*byte_at)(std::int64_t offset), bool whole_lines);
+std::int64_t input_offset_to_put_back(const InputBlock& in, int (*byte_at)(std::int64_t offset),
+                                      bool whole_lines);
 
 }  // namespace tolvenar

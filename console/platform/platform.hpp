@@ -114,8 +114,8 @@ void platform_present();
 /// short pieces per entry, and a call into the platform for each costs more than the copy. The
 /// platform writes the buffer out when it is full, before any wait for input and at every end.
 struct OutputBuffer {
-    char* bytes;            ///< the buffer
-    std::size_t capacity;   ///< its size; 0 sends every write through the platform
+    char* bytes;           ///< the buffer
+    std::size_t capacity;  ///< its size; 0 sends every write through the platform
     /// Bytes waiting in it. Atomic, and stored with release after the bytes, because an end on
     /// another thread (the Windows console's control handler) writes what waits.
     std::atomic<std::size_t> length;

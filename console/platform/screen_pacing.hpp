@@ -22,11 +22,11 @@ struct ScreenPacing {
     std::uint8_t cursor_row = 1;
     std::uint8_t cursor_column = 1;
     CursorShape cursor_shape = CursorShape::hidden;
-    bool touched = false;      ///< the grid changed since the screen was last brought up to date
-    bool shown_once = false;   ///< the screen has been brought up to date in this run
-    unsigned touches = 0;      ///< touches since the clock was last read
-    std::uint64_t since = 0;   ///< nanoseconds: the last update, or the end of the last wait
-    unsigned bells = 0;        ///< bells to sound with the next update
+    bool touched = false;     ///< the grid changed since the screen was last brought up to date
+    bool shown_once = false;  ///< the screen has been brought up to date in this run
+    unsigned touches = 0;     ///< touches since the clock was last read
+    std::uint64_t since = 0;  ///< nanoseconds: the last update, or the end of the last wait
+    unsigned bells = 0;       ///< bells to sound with the next update
 };
 
 /// The grid was touched: true when the clock is to be read, to see whether an update is due.
@@ -57,7 +57,9 @@ inline void pacing_shown(ScreenPacing& pacing, std::uint64_t now) {
 }
 
 /// At the end of the run the last screen is owed: the grid has been shown or touched.
-inline bool pacing_owes_last_screen(const ScreenPacing& pacing) { return pacing.touched || pacing.shown_once; }
+inline bool pacing_owes_last_screen(const ScreenPacing& pacing) {
+    return pacing.touched || pacing.shown_once;
+}
 
 /// The facts of a screen this size, in rows and columns: 80 columns, or 40 on a narrower one; 50,
 /// 43 or 25 rows, the most that fit (25 on a lower one too).

@@ -35,11 +35,13 @@ void write_owed_output_at_end() {
 // Just after the first line end of standard input at or after an offset, or its end.
 std::int64_t after_line_end(std::int64_t offset) {
     for (;;) {
-        const ssize_t got = pread(STDIN_FILENO, platform.in.bytes, input_block_capacity, static_cast<off_t>(offset));
+        const ssize_t got =
+            pread(STDIN_FILENO, platform.in.bytes, input_block_capacity, static_cast<off_t>(offset));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return offset;
         const void* const found = std::memchr(platform.in.bytes, '\n', static_cast<std::size_t>(got));
-        if (found != nullptr) return offset + (static_cast<const unsigned char*>(found) - platform.in.bytes) + 1;
+        if (found != nullptr)
+            return offset + (static_cast<const unsigned char*>(found) - platform.in.bytes) + 1;
         offset += got;
     }
 }
@@ -88,7 +90,8 @@ void put_back_input_offset(bool whole_lines) {
     give_back_terminal(false);
     put_back_input_offset(true);
     const char* const known = stream_failure_text(error);
-    const char* const parts[] = {"tolvenar: ", what, ": ", known != nullptr ? known : std::strerror(error), "\n"};
+    const char* const parts[] = {"tolvenar: ", what, ": ", known != nullptr ? known : std::strerror(error),
+                                 "\n"};
     for (const char* part : parts) write_text(STDERR_FILENO, part);
     _exit(1);
 }

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include "console/platform/pc_keyboard.hpp"
-
 #include "console/platform/posix/posix_platform.hpp"
 
 namespace tolvenar {

@@ -1,9 +1,8 @@
 #pragma once
-// The platform layer on a POSIX terminal, shared by its files. The screen is the controlling terminal (or, without
-// one, a standard output that is a terminal), drawn from the grid by the renderer. With both
-// standard input and standard output redirected the terminal is left alone: the screen is kept
-// in memory only and never shown, and the terminal's own keys (Ctrl+C, Ctrl+\, Ctrl+Z) act on
-// the run as on any command.
+// The platform layer on a POSIX terminal, shared by its files. The screen is the controlling terminal (or,
+// without one, a standard output that is a terminal), drawn from the grid by the renderer. With both standard
+// input and standard output redirected the terminal is left alone: the screen is kept in memory only and
+// never shown, and the terminal's own keys (Ctrl+C, Ctrl+\, Ctrl+Z) act on the run as on any command.
 //
 // Every escape sequence sent to the terminal, and its effect:
 //   ESC [ ? 25 l   ESC [ ? 25 h     hide / show the cursor (DECTCEM)
@@ -34,13 +33,12 @@
 //   posix_keyboard.cpp   the keys
 //   posix_start.cpp      the start and its arguments, and the normal end
 
-#include <signal.h>
-#include <termios.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <signal.h>
+#include <termios.h>
 
 #include "console/platform/input_block.hpp"
 #include "console/platform/key_decoder.hpp"
@@ -76,19 +74,19 @@ inline constexpr std::size_t key_bytes_capacity = 256;
 
 // The one platform of the process; a static record because the signal handlers need it.
 struct PosixPlatform {
-    bool started = false;  ///< platform_start has run
-    bool ended = false;    ///< the terminal has been given back for good
-    bool ending = false;   ///< an end by a signal or a failure is under way: no second one begins
+    bool started = false;           ///< platform_start has run
+    bool ended = false;             ///< the terminal has been given back for good
+    bool ending = false;            ///< an end by a signal or a failure is under way: no second one begins
     bool screen_abandoned = false;  ///< at an end, the terminal took nothing for too long: no more
                                     ///< is written to it
-    int screen = -1;       ///< where the screen is drawn: the controlling terminal, else a standard
-                           ///< output that is a terminal; -1: the screen is never shown
-    int keyboard = -1;     ///< where keys are read: the controlling terminal, else a standard input
-                           ///< that is a terminal; -1: no key is ever read
-    int terminal = -1;     ///< the terminal whose modes the run takes: the keyboard's, else the screen's
-    termios found{};       ///< its modes as found
-    int suspend_character = -1;  ///< the terminal's suspend key (Ctrl+Z), which stops the run at the
-                                 ///< keyboard; -1 where it has none or its signal keys were off
+    int screen = -1;                ///< where the screen is drawn: the controlling terminal, else a standard
+                                    ///< output that is a terminal; -1: the screen is never shown
+    int keyboard = -1;              ///< where keys are read: the controlling terminal, else a standard input
+                                    ///< that is a terminal; -1: no key is ever read
+    int terminal = -1;  ///< the terminal whose modes the run takes: the keyboard's, else the screen's
+    termios found{};    ///< its modes as found
+    int suspend_character = -1;       ///< the terminal's suspend key (Ctrl+Z), which stops the run at the
+                                      ///< keyboard; -1 where it has none or its signal keys were off
     std::atomic<int> modes_taken{0};  ///< the run's modes are set on `terminal` now
     int wake[2] = {-1, -1};           ///< written by signal handlers to end a wait
 
@@ -97,9 +95,9 @@ struct PosixPlatform {
     std::atomic<int> continued{0};      ///< SIGCONT came: the modes are to be taken again
     std::atomic<int> stopped{0};        ///< the terminal was given back for a stop
 
-    OutputBlock out;  ///< standard output not yet written; its length is platform_output's
-    InputBlock in;    ///< standard input being delivered
-    bool line_read_on = false;   ///< the line being answered counts as read up to its end, unread yet
+    OutputBlock out;                 ///< standard output not yet written; its length is platform_output's
+    InputBlock in;                   ///< standard input being delivered
+    bool line_read_on = false;       ///< the line being answered counts as read up to its end, unread yet
     OwedOutput row_end{nullptr, 0};  ///< closes a row that standard output leaves open
 
     KeyDecoder decoder{};

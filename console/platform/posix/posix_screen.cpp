@@ -33,7 +33,8 @@ void platform_attach_screen(ScreenView screen) { platform.pacing.view = screen; 
 
 void platform_screen_touched() {
     if (!pacing_touch(platform.pacing) || platform.screen < 0) return;
-    if (platform.resized != 0 || platform.continued != 0 || pacing_due(platform.pacing, now())) present(false);
+    if (platform.resized != 0 || platform.continued != 0 || pacing_due(platform.pacing, now()))
+        present(false);
 }
 
 void platform_set_cursor(std::uint8_t row, std::uint8_t column) {

@@ -84,7 +84,8 @@ void present_locked(bool place_cursor) {
     const std::uint16_t cursor_at = terminal_row_of(cursor_row, view.height, window_rows, view_top);
     if ((percent != 0 || place_cursor) && cursor_at != 0) {
         const int column = std::min<int>(std::min<int>(pacing.cursor_column, view.width), window_columns);
-        const COORD to{static_cast<SHORT>(window.Left + column - 1), static_cast<SHORT>(window.Top + cursor_at - 1)};
+        const COORD to{static_cast<SHORT>(window.Left + column - 1),
+                       static_cast<SHORT>(window.Top + cursor_at - 1)};
         if (to.X != platform.shown_cursor.X || to.Y != platform.shown_cursor.Y) {
             SetConsoleCursorPosition(platform.screen, to);
             platform.shown_cursor = to;

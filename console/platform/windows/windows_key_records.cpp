@@ -17,10 +17,10 @@ bool named_of(std::uint16_t vk, NamedKey& named) {
         NamedKey key;
     };
     static constexpr Row rows[] = {
-        {vk_up, NamedKey::up},          {vk_down, NamedKey::down},     {vk_right, NamedKey::right},
-        {vk_left, NamedKey::left},      {vk_home, NamedKey::home},     {vk_end, NamedKey::end},
-        {vk_prior, NamedKey::page_up},  {vk_next, NamedKey::page_down}, {vk_insert, NamedKey::insert},
-        {vk_delete, NamedKey::del},     {vk_tab, NamedKey::tab},
+        {vk_up, NamedKey::up},         {vk_down, NamedKey::down},      {vk_right, NamedKey::right},
+        {vk_left, NamedKey::left},     {vk_home, NamedKey::home},      {vk_end, NamedKey::end},
+        {vk_prior, NamedKey::page_up}, {vk_next, NamedKey::page_down}, {vk_insert, NamedKey::insert},
+        {vk_delete, NamedKey::del},    {vk_tab, NamedKey::tab},
     };
     if (vk >= vk_f1 && vk <= vk_f12) {
         named = static_cast<NamedKey>(static_cast<unsigned>(NamedKey::f1) + (vk - vk_f1));
@@ -46,7 +46,8 @@ PcKey beyond_ascii(char16_t character) {
 bool console_key_to_pc(const ConsoleKeyRecord& record, PcKey& key) {
     // Esc types its own character, also where a console gives it typing nothing (wine's, in a
     // terminal).
-    const char16_t c = record.character == 0 && record.virtual_key == vk_escape ? char16_t{27} : record.character;
+    const char16_t c =
+        record.character == 0 && record.virtual_key == vk_escape ? char16_t{27} : record.character;
     // A low surrogate ends a character outside the basic plane, whose high one already gave
     // the key that no code page 437 byte shows.
     if (c >= 0xDC00 && c <= 0xDFFF) return false;
@@ -65,9 +66,8 @@ bool console_key_to_pc(const ConsoleKeyRecord& record, PcKey& key) {
     // AltGr is Right Alt with Left Ctrl; the character it types is the key.
     const bool alt_gr = (state & right_alt) != 0 && (state & left_ctrl) != 0 && c >= 32;
     if (alt_gr) alt = false;
-    const std::uint8_t modifiers = static_cast<std::uint8_t>(((state & shift) != 0 ? shift_bit : 0) |
-                                                             (alt ? alt_bit : 0) |
-                                                             (ctrl && !alt_gr ? ctrl_bit : 0));
+    const std::uint8_t modifiers = static_cast<std::uint8_t>(
+        ((state & shift) != 0 ? shift_bit : 0) | (alt ? alt_bit : 0) | (ctrl && !alt_gr ? ctrl_bit : 0));
 
     NamedKey named{};
     if (named_of(record.virtual_key, named)) {

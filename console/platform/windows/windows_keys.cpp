@@ -36,8 +36,9 @@ void take_waiting_records() {
         for (DWORD i = 0; i < got; ++i) {
             if (records[i].EventType != KEY_EVENT) continue;
             const KEY_EVENT_RECORD& event = records[i].Event.KeyEvent;
-            const ConsoleKeyRecord record{event.bKeyDown != FALSE, event.wVirtualKeyCode, event.wVirtualScanCode,
-                                          static_cast<char16_t>(event.uChar.UnicodeChar), event.dwControlKeyState};
+            const ConsoleKeyRecord record{
+                event.bKeyDown != FALSE, event.wVirtualKeyCode, event.wVirtualScanCode,
+                static_cast<char16_t>(event.uChar.UnicodeChar), event.dwControlKeyState};
             PcKey key;
             if (!console_key_to_pc(record, key)) continue;
             for (WORD n = std::max<WORD>(event.wRepeatCount, 1); n > 0; --n) push_key(key);

@@ -27,11 +27,10 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <windows.h>
-
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <windows.h>
 
 #include "console/platform/input_block.hpp"
 #include "console/platform/output_block.hpp"

@@ -21,7 +21,9 @@ bool row_differs(const ConsoleShown& shown, const ScreenView& view, std::uint16_
 
 }  // namespace
 
-void console_shown_reset(ConsoleShown& shown) { std::fill(std::begin(shown.valid), std::end(shown.valid), false); }
+void console_shown_reset(ConsoleShown& shown) {
+    std::fill(std::begin(shown.valid), std::end(shown.valid), false);
+}
 
 bool next_changed_run(ConsoleShown& shown, const ScreenView& view, std::uint16_t view_top,
                       std::uint16_t window_rows, std::uint16_t from, RowRun& run) {

@@ -11,7 +11,7 @@ namespace tolvenar {
 
 /// What each row of the console's window is known to show.
 struct ConsoleShown {
-    bool valid[max_screen_height] = {};              ///< by window row: `cells` holds what it shows
+    bool valid[max_screen_height] = {};               ///< by window row: `cells` holds what it shows
     Cell cells[max_screen_height][max_screen_width];  ///< by window row, the grid cells written there
 };
 

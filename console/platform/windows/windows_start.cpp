@@ -111,8 +111,8 @@ PlatformFacts platform_start() {
         platform.found_output_mode = mode;
     } else {
         // The console's screen, where there is one, shows the grid while output goes elsewhere.
-        HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         if (is_console(screen, mode)) {
             platform.screen = screen;
             platform.found_output_mode = mode;
@@ -132,8 +132,8 @@ PlatformFacts platform_start() {
 
     if (have_keyboard()) {
         // Window events only wake the wait for a key, so that a resized window is drawn again.
-        const DWORD raw =
-            (platform.found_input_mode & ENABLE_QUICK_EDIT_MODE) | ENABLE_EXTENDED_FLAGS | ENABLE_WINDOW_INPUT;
+        const DWORD raw = (platform.found_input_mode & ENABLE_QUICK_EDIT_MODE) | ENABLE_EXTENDED_FLAGS |
+                          ENABLE_WINDOW_INPUT;
         platform.input_mode_taken = SetConsoleMode(platform.keyboard, raw) != 0;
     }
     if (have_screen()) {

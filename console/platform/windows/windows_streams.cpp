@@ -1,12 +1,11 @@
 // Standard output and input on Windows: the output block written out, the input block read,
 // the blocks the answer lines read and write, and the end of a run whose output or input fails.
 
-#include <fcntl.h>
-#include <io.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <io.h>
 
 #include "console/platform/failure_text.hpp"
 #include "console/platform/windows/windows_platform.hpp"
@@ -217,7 +216,8 @@ void platform_prepare_standard_streams() {
     platform.output = GetStdHandle(STD_OUTPUT_HANDLE);
     if (GetFileType(platform.input) == FILE_TYPE_DISK) {
         LARGE_INTEGER at;
-        if (SetFilePointerEx(platform.input, LARGE_INTEGER{}, &at, FILE_CURRENT)) platform.in.start = at.QuadPart;
+        if (SetFilePointerEx(platform.input, LARGE_INTEGER{}, &at, FILE_CURRENT))
+            platform.in.start = at.QuadPart;
     }
 }
 
