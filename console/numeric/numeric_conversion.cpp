@@ -4,14 +4,11 @@
 #include <cstdint>
 #include <iterator>
 
+#include "console/platform/text_primitives.hpp"
+
 namespace tolvenar {
 
 namespace {
-
-// Characters that may stand anywhere inside a decimal number without ending it.
-constexpr bool is_ignored_inside_decimal(char c) noexcept {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 
 // The scan never looks at more than this many characters of one number.
 constexpr std::size_t scan_limit = 255;
@@ -77,10 +74,11 @@ struct Scanner {
     std::size_t end = 0;
 
     [[nodiscard]] char peek() const noexcept { return position < end ? text[position] : '\0'; }
+    // Blanks may stand anywhere inside a decimal number without ending it.
     void skip_ignored() noexcept {
-        while (position < end && is_ignored_inside_decimal(text[position])) ++position;
+        while (position < end && is_blank(text[position])) ++position;
     }
-    // The next character of a decimal number, the ignored ones skipped.
+    // The next character of a decimal number, the blanks skipped.
     char peek_decimal() noexcept {
         skip_ignored();
         return peek();
@@ -261,10 +259,7 @@ NumericConversion convert_decimal(std::string_view text, std::size_t position) {
 // neither needed nor touched.
 NumericConversion convert_numeric_text(std::string_view text) noexcept {
     std::size_t position = 0;
-    while (position < text.size() &&
-           (text[position] == ' ' || text[position] == '\t' || text[position] == '\n')) {
-        ++position;
-    }
+    while (position < text.size() && is_blank_before_number(text[position])) ++position;
     if (position < text.size() && text[position] == '&') return convert_prefixed(text, position + 1);
     return convert_decimal(text, position);
 }
