@@ -197,8 +197,14 @@ EntryAnswer answer_entry_beginning(IdentificationState& state, std::string_view 
                                    bool blanks_after) {
     EntryAnswer answer;
     if (beginning.empty()) return answer;
-    const NumericConversion converted = convert_numeric_text(beginning);
-    if (!blanks_after || !wholly_one_number(beginning, converted.end)) {
+    // The common entry's shortcut reads no number with a blank inside, so only the rest of the
+    // text is left to look at; any other text is looked at whole.
+    NumericConversion converted;
+    const bool common = convert_common_decimal(beginning, converted);
+    if (!common) converted = convert_numeric_text_in_full(beginning);
+    const bool number =
+        common ? only_blanks(slice(beginning, converted.end)) : wholly_one_number(beginning, converted.end);
+    if (!blanks_after || !number) {
         answer.status = AnswerStatus::not_a_number;
         return answer;
     }
