@@ -4,6 +4,7 @@
 tolvenar_unit_test(identification_test tolvenar_identify)
 tolvenar_unit_test(band_plan_test tolvenar_identify)
 tolvenar_unit_test(answer_line_test tolvenar_identify)
+tolvenar_unit_test(answer_stream_test tolvenar_identify)
 tolvenar_unit_test(extended_test tolvenar_numeric)
 tolvenar_unit_test(numeric_conversion_test tolvenar_numeric)
 tolvenar_unit_test(picture_format_test tolvenar_numeric)
