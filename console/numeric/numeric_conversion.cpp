@@ -5,14 +5,11 @@
 #include <cstdint>
 #include <iterator>
 
+#include "console/platform/text_primitives.hpp"
+
 namespace tolvenar {
 
 namespace {
-
-// Characters that may stand anywhere inside a decimal number without ending it.
-constexpr bool is_ignored_inside_decimal(char c) noexcept {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 
 // The scan never looks at more than this many characters of one number.
 constexpr std::size_t scan_limit = 255;
@@ -78,10 +75,11 @@ struct Scanner {
     std::size_t end = 0;
 
     [[nodiscard]] char peek() const noexcept { return position < end ? text[position] : '\0'; }
+    // Blanks may stand anywhere inside a decimal number without ending it.
     void skip_ignored() noexcept {
-        while (position < end && is_ignored_inside_decimal(text[position])) ++position;
+        while (position < end && is_blank(text[position])) ++position;
     }
-    // The next character of a decimal number, the ignored ones skipped.
+    // The next character of a decimal number, the blanks skipped.
     char peek_decimal() noexcept {
         skip_ignored();
         return peek();
@@ -337,7 +335,7 @@ bool convert_common_decimal(std::string_view text, NumericConversion& result) no
     const char* const first = text.data();
     const char* const last = first + text.size();
     const char* p = first;
-    while (p != last && (*p == ' ' || *p == '\t' || *p == '\n')) ++p;
+    while (p != last && is_blank_before_number(*p)) ++p;
     // The whole rest lies within the examined 255 characters, so no limit cuts the number short.
     if (static_cast<std::size_t>(last - p) > scan_limit) return false;
     bool minus = false;
@@ -361,7 +359,7 @@ bool convert_common_decimal(std::string_view text, NumericConversion& result) no
     }
     if (digit_count == 0 || digit_count > 19) return false;
     const char* stop = p;
-    while (stop != last && is_ignored_inside_decimal(*stop)) ++stop;
+    while (stop != last && is_blank(*stop)) ++stop;
     if (stop != last && continues_common_decimal(*stop)) return false;
 
     result.failure = NumericFailure::none;
@@ -396,10 +394,7 @@ NumericConversion convert_numeric_text(std::string_view text) noexcept {
 // are neither needed nor touched.
 NumericConversion convert_numeric_text_in_full(std::string_view text) noexcept {
     std::size_t position = 0;
-    while (position < text.size() &&
-           (text[position] == ' ' || text[position] == '\t' || text[position] == '\n')) {
-        ++position;
-    }
+    while (position < text.size() && is_blank_before_number(text[position])) ++position;
     if (position < text.size() && text[position] == '&') return convert_prefixed(text, position + 1);
     return convert_decimal(text, position);
 }
