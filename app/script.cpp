@@ -22,6 +22,7 @@ constexpr std::string_view usage_text =
     "       tolvenar < ENTRIES > RESULT        the same as a batch, an entry a line\n"
     "       tolvenar [OPTION]... FREQUENCY...  a row for each frequency in MHz\n"
     "       tolvenar [OPTION]... -             a row for each line of standard input\n"
+    "       tolvenar OPTION...                 the same, when no entry is given\n"
     "       tolvenar [OPTION]... --plan        a row for each channel: 666 rows\n"
     "       tolvenar [OPTION]... --global N|N-M...\n"
     "                                          the rows of these global numbers\n"
