@@ -212,6 +212,18 @@ bool read_global_number(std::string_view text, int& number) noexcept {
     return only_blanks(slice(text, i));
 }
 
+// Whether the text is one number with only blanks around it, the conversion having read up to
+// `end`: its characters but blanks stand together, and the conversion read them all. The
+// conversion reads over blanks inside a decimal number, as a typed line must be read; a script
+// that writes "880 5" means no number, and its row says so.
+bool wholly_one_number(std::string_view text, std::size_t end) noexcept {
+    if (end == 0) return false;
+    std::size_t i = 0;
+    while (i < text.size() && is_blank(text[i])) ++i;
+    while (i < text.size() && !is_blank(text[i])) ++i;
+    return end >= i && only_blanks(slice(text, i));
+}
+
 }  // namespace
 
 std::string_view status_word(AnswerStatus status) noexcept {
@@ -241,7 +253,7 @@ EntryAnswer answer_entry_beginning(IdentificationState& state, std::string_view 
     EntryAnswer answer;
     if (beginning.empty()) return answer;
     const NumericConversion converted = convert_numeric_text(beginning);
-    if (converted.end == 0 || !blanks_after || !only_blanks(slice(beginning, converted.end))) {
+    if (!blanks_after || !wholly_one_number(beginning, converted.end)) {
         answer.status = AnswerStatus::not_a_number;
         return answer;
     }

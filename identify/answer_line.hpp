@@ -61,8 +61,9 @@ bool only_blanks(std::string_view text) noexcept;
 
 /// Answers an entry as the entry loop would take it when typed, with the same conversion, store,
 /// limits and identification, and without a console. A text is a number only when the conversion
-/// reads all of it, blanks around it aside. As a typed line, the conversion sees the entry's first
-/// 255 characters: an entry whose number goes on beyond them is not a number.
+/// reads all of it, blanks around it aside, and no blank stands inside it (the screen reads "880 5"
+/// as 8805; a script means no number by it). As a typed line, the conversion sees the entry's
+/// first 255 characters: an entry whose number goes on beyond them is not a number.
 EntryAnswer answer_entry(IdentificationState& state, std::string_view entry);
 /// The same for an entry known by its first 255 characters (or fewer, when that is all of it)
 /// and whether the characters after them are all blanks, as a reader in pieces knows it.

@@ -47,8 +47,8 @@ TEST(AnswerLine, RowsForEveryStatus) {
         {"889.995", "889.995\tok\tB\t889.980\t844.980\t666\t18\t16\n",
          R"({"frequency":"889.995","status":"ok","band":"B","transmit":889.980,"receive":844.980,"global":666,"cell":18,"channel":16})"
          "\n"},
-        {" 8 79.3 9\t", " 8 79.3 9\\t\tok\tA\t879.390\t834.390\t313\t21\t1\n",
-         R"({"frequency":" 8 79.3 9\t","status":"ok","band":"A","transmit":879.390,"receive":834.390,"global":313,"cell":21,"channel":1})"
+        {" \t879.39 \r\n", " \\t879.39 \\r\\n\tok\tA\t879.390\t834.390\t313\t21\t1\n",
+         R"({"frequency":" \t879.39 \r\n","status":"ok","band":"A","transmit":879.390,"receive":834.390,"global":313,"cell":21,"channel":1})"
          "\n"},
         {"&H36F", "&H36F\tok\tA\t879.000\t834.000\t300\t13\t2\n",
          R"({"frequency":"&H36F","status":"ok","band":"A","transmit":879.000,"receive":834.000,"global":300,"cell":13,"channel":2})"
@@ -103,6 +103,9 @@ TEST(AnswerLine, RowsForEveryStatus) {
         {"12.5%x", "12.5%x\tnot-a-number" + no_channel,
          R"({"frequency":"12.5%x","status":"not-a-number"})"
          "\n"},
+        {"8 79.39", "8 79.39\tnot-a-number" + no_channel,
+         R"({"frequency":"8 79.39","status":"not-a-number"})"
+         "\n"},
         // The conversion's and the store's failures.
         {"1D400", "1D400\toverflow" + no_channel,
          R"({"frequency":"1D400","status":"overflow"})"
@@ -121,6 +124,24 @@ TEST(AnswerLine, RowsForEveryStatus) {
         IdentificationState state;
         EXPECT_EQ(row(state, tsv, c.entry), c.tab_separated) << c.entry;
         EXPECT_EQ(row(state, json, c.entry), c.json) << c.entry;
+    }
+}
+
+// Blanks may stand around a number, never inside it, though the conversion reads over them: a
+// script that writes one of these means no number.
+TEST(AnswerLine, BlanksInsideANumber) {
+    const std::string_view inside[] = {"8 80",    "870 .04", "870. 04", "870\t.04", "880 5",  "8.8E 2",
+                                       "8.8E+ 2", "- 880",   "880 #",   "880\r5",   "880\n5", "&H375 5"};
+    for (const std::string_view entry : inside) {
+        IdentificationState state;
+        EXPECT_EQ(answer_entry(state, entry).status, AnswerStatus::not_a_number) << entry;
+    }
+    const std::string around[] = {
+        " 880",     "880 ",   "\t 880\t ", "\n880\r\n", " +880.5 ",
+        "\t8.8E2 ", " 880# ", " &H370 ",   "880\r",     "885" + std::string(300, ' ')};
+    for (const std::string& entry : around) {
+        IdentificationState state;
+        EXPECT_EQ(answer_entry(state, entry).status, AnswerStatus::ok) << entry;
     }
 }
 

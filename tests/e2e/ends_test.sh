@@ -56,7 +56,9 @@ EOF
 
 long 1 2000 >"$work/long"
 yes 1-666 | head -n 300 >"$work/ranges"
-awk 'BEGIN { x = sprintf("%200000s", ""); gsub(/ /, "x", x); for (i = 0; i < 30; i++) print x }' >"$work/huge"
+# 30 lines of 200,000 x's, past any awk's sprintf buffer (mawk's is 8 KB), so made without one.
+huge_line=$(head -c 200000 /dev/zero | tr '\0' x)
+for _ in $(seq 30); do printf '%s\n' "$huge_line"; done >"$work/huge"
 { fixed 1 45; echo; } >"$work/in45"
 "$bin" <"$work/in45" >"$work/ref45"
 fixed 1 300 >"$work/in300"

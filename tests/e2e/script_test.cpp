@@ -165,6 +165,25 @@ TEST(ScriptForms, AnswerExactly) {
              "-\tnot-a-number" + no_channel + "--json\tnot-a-number" + no_channel,
          "",
          1},
+        // The screen reads over blanks inside a number; to a script they make it no number.
+        {"blanks inside a number",
+         {"8 80", "870\t.04", "880 5", " 885\t"},
+         "",
+         header + "8 80\tnot-a-number" + no_channel + "870\\t.04\tnot-a-number" + no_channel +
+             "880 5\tnot-a-number" + no_channel + " 885\\t\tok\tB\t885.000\t840.000\t500\t20\t8\n",
+         "",
+         1},
+        {"blanks inside a number, on lines",
+         {"--json", "-"},
+         "870. 04\n8.8E 2\n\t885 \r\n",
+         R"({"frequency":"870. 04","status":"not-a-number"})"
+         "\n"
+         R"({"frequency":"8.8E 2","status":"not-a-number"})"
+         "\n"
+         R"({"frequency":"\t885 ","status":"ok","band":"B","transmit":885.000,"receive":840.000,"global":500,"cell":20,"channel":8})"
+         "\n",
+         "",
+         1},
         {"-- alone: no entries", {"--"}, "", header, "", 0},
         // JSON Lines: numbers as numbers, the absent fields left out, no header.
         {"JSON",
@@ -199,10 +218,10 @@ TEST(ScriptForms, AnswerExactly) {
          1},
         {"a line's CR and NUL",
          {"-"},
-         std::string("8\r85\n8\0"
+         std::string("\r885\n8\0"
                      "85\n",
                      10),
-         header + "8\\r85\tok\tB\t885.000\t840.000\t500\t20\t8\n" + "8\\x0085\tnot-a-number" + no_channel,
+         header + "\\r885\tok\tB\t885.000\t840.000\t500\t20\t8\n" + "8\\x0085\tnot-a-number" + no_channel,
          "",
          1},
         {"a last line's lone CR is its own, as in an argument",
@@ -467,7 +486,7 @@ TEST(ScriptForms, AnswerLinesShowWhatTheScreenShows) {
     entries.emplace_back("889.9950256347656");
     // Whole numbers in the other forms the conversion reads.
     for (const char* text :
-         {"8.85E2", "88500D-2", " 8 85 ", "&H375", "&O1565", "885%", "885&", "885#", "885!"})
+         {"8.85E2", "88500D-2", " 885 ", "&H375", "&O1565", "885%", "885&", "885#", "885!"})
         entries.emplace_back(text);
     std::string lines;
     for (const std::string& e : entries) lines += e + "\n";
@@ -489,9 +508,10 @@ TEST(ScriptForms, AnswerLinesShowWhatTheScreenShows) {
     EXPECT_GT(accepted, 300000U);
 
     // The screen takes a channel from each of these; the answer lines say the text is no number.
-    const std::vector<std::string> partial = {"880,5", "880.5x", "880MHz",  "880.02.5", "885 x",
-                                              "885%x", "885#!",  "8.85E2x", "&H375x",   "&H375 5",
-                                              "885-",  "885 +",  "885E+x",  "885\x7f"};
+    const std::vector<std::string> partial = {"880,5",  "880.5x",  "880MHz", "880.02.5", "885 x",   "885%x",
+                                              "885#!",  "8.85E2x", "&H375x", "&H375 5",  "885-",    "885 +",
+                                              "885E+x", "885\x7f", " 8 85 ", "8 80",     "870 .04", "870. 04",
+                                              "88 5",   "8.8E 2",  "+ 885",  "885 #"};
     std::string partial_lines;
     for (const std::string& e : partial) partial_lines += e + "\n";
     const ScriptRun partial_answers = run({"-"}, partial_lines);
