@@ -86,4 +86,10 @@ inline void input_unanswered(InputBlock& in, std::size_t count) {
 std::int64_t input_offset_to_put_back(const InputBlock& in, int (*byte_at)(std::int64_t offset),
                                       bool whole_lines);
 
+/// Where the line whose end is the last byte delivered begins: for an end from outside while the
+/// answer to that line is still leaving, which leaves the line whole to the next reader rather than
+/// half answered. (Its start follows the LF of a CR LF before it, which ends the line before.) -1
+/// as input_offset_to_put_back, and when no byte of the block is delivered.
+std::int64_t input_offset_of_last_line(const InputBlock& in);
+
 }  // namespace tolvenar

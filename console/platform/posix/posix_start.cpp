@@ -18,6 +18,9 @@ namespace {
 void end_run() {
     if (!platform.started || platform.ended) return;
     platform.ended = true;
+    // Every answer is written now, and what waits to leave is all there is: an ending signal during
+    // the end ends it at once, as it would have.
+    platform.answering = false;
     block_terminal_stops();
     if (platform.screen >= 0 && pacing_owes_last_screen(platform.pacing)) present(true);
     drop_typed_keys(false);

@@ -18,7 +18,10 @@ namespace {
 // or a wait for room. A reader that has gone, or a write that fails, ends the run.
 std::size_t write_output_some(const char* bytes, std::size_t count) {
     const ssize_t written = write(STDOUT_FILENO, bytes, count);
-    if (written >= 0) return static_cast<std::size_t>(written);
+    if (written >= 0) {
+        platform.output_written += static_cast<std::size_t>(written);
+        return static_cast<std::size_t>(written);
+    }
     if (would_block(errno)) {
         wait_until_ready(STDOUT_FILENO, POLLOUT);
     } else if (errno == EPIPE) {
@@ -135,8 +138,15 @@ void platform_write_output_past_buffer(const char* bytes, std::size_t count) {
 }
 
 int platform_read_input_byte() {
+    // The answer to the line before is whole: an end that waited for it comes now.
+    if (platform.answering) {
+        platform.answering = false;
+        act_on_ending_signal();
+    }
     if (input_block_used_up(platform.in) && !read_input_block()) return -1;
-    return input_take_byte(platform.in);
+    const std::uint8_t byte = input_take_byte(platform.in);
+    platform.answering = byte == '\r';
+    return byte;
 }
 
 }  // namespace tolvenar
