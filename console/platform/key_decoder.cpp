@@ -259,6 +259,15 @@ void ground_byte(KeyDecoder& decoder, std::uint8_t byte) {
         back_to_ground(decoder);
         return;
     }
+    if (decoder.charset_bytes != nullptr) {
+        const std::uint8_t character = decoder.charset_bytes[byte - 0x80];
+        if (character == 0 || decoder.alt)
+            push(decoder, unrepresentable_key);
+        else
+            push(decoder, {character, 0});
+        back_to_ground(decoder);
+        return;
+    }
     // The lead byte of a UTF-8 character: how many bytes follow, and the bounds of the first
     // that follows, which rule out overlong forms, surrogates and code points beyond 10FFFF.
     std::uint8_t remaining = 0;

@@ -31,6 +31,7 @@
 //   posix_ends.cpp       the ends by a signal, a failure or a reader gone
 //   posix_streams.cpp    standard output and input
 //   posix_keyboard.cpp   the keys
+//   posix_charset.cpp    the terminal's charset, where the locale says it is not UTF-8
 //   posix_start.cpp      the start and its arguments, and the normal end
 
 #include <atomic>
@@ -112,6 +113,8 @@ struct PosixPlatform {
 
     ScreenPacing pacing;
     TerminalRenderer renderer;
+    char charset_glyphs[256] = {};         ///< the renderer's glyphs in a charset other than UTF-8
+    std::uint8_t charset_bytes[128] = {};  ///< the decoder's table for such a charset
 };
 
 extern PosixPlatform platform;
@@ -195,6 +198,10 @@ void flush_output();
 /// Takes in the rest of a key sequence already begun, so that no half of one is left in the
 /// terminal's input, then drops every key read.
 void drop_typed_keys(bool everything_waiting);
+
+// posix_charset.cpp
+/// Where the locale's charset is not UTF-8, has the screen written and the keys read in it.
+void take_terminal_charset();
 
 }  // namespace posix
 

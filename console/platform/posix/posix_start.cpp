@@ -77,6 +77,7 @@ PlatformFacts platform_start() {
     facts_for_size(facts, rows, columns);
     renderer_reset(platform.renderer, rows, columns);
 
+    take_terminal_charset();
     take_terminal_signals();
     take_terminal_modes();
     platform.pacing.since = now();
