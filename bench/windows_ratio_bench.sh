@@ -6,7 +6,8 @@ set -euo pipefail
 program=${1:-build/windows/app/tolvenar.exe}
 posix=${2:-build/release/app/tolvenar}
 entries=${3:-100000}
-export WINEPREFIX=${WINEPREFIX:-$PWD/build/windows/wineprefix} WINEDEBUG=-all
+# Wine decodes the arguments through the locale, so a UTF-8 one, as for the tests.
+export WINEPREFIX=${WINEPREFIX:-$PWD/build/windows/wineprefix} WINEDEBUG=-all LC_ALL=C.UTF-8
 # shellcheck source=bench/common.sh
 . "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 need wine awk

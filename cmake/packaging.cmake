@@ -65,10 +65,22 @@ else()
   add_custom_target(tolvenar_packaging_texts ALL DEPENDS ${manual_page} ${changelog})
 
   install(TARGETS tolvenar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The compiler's version strings in .comment serve no one, and strip leaves them; Debian's own
+  # packages carry none.
+  if(CMAKE_OBJCOPY)
+    install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tolvenar\" COMMAND_ERROR_IS_FATAL ANY)")
+  endif()
   install(FILES ${manual_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${tolvenar_packaging}/tolvenar.bash
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tolvenar)
   install(FILES ${tolvenar_packaging}/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  # What lintian rightly finds but cannot tell is harmless here, each with its reason; true only of
+  # a build with Debian's flags, as the package's is.
+  if(TOLVENAR_DEBIAN_FLAGS)
+    install(FILES ${tolvenar_packaging}/lintian-overrides
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tolvenar)
+  endif()
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_CONTACT ${TOLVENAR_PACKAGE_CONTACT})

@@ -492,6 +492,10 @@ void draw_bottom_row(ConsoleState& console) {
     platform_screen_touched();
 }
 
+void write_direct(ConsoleState& console, std::string_view text) {
+    for (const char c : text) direct_console_output(console, static_cast<std::uint8_t>(c));
+}
+
 void direct_console_output(ConsoleState& console, std::uint8_t byte) {
     if (console.output_redirected) {
         const char out = static_cast<char>(byte);

@@ -81,5 +81,7 @@ void draw_bottom_row(ConsoleState& console);
 /// stored as a cell and the cursor moves on, to the next row after the last column.
 /// It leaves `redirected_column` alone.
 void direct_console_output(ConsoleState& console, std::uint8_t byte);
+/// Each character of the text through the direct console output, in turn.
+void write_direct(ConsoleState& console, std::string_view text);
 
 }  // namespace tolvenar

@@ -21,10 +21,6 @@ constexpr std::string_view module_name = "TOLVENAR";
 constexpr std::uint8_t required_major = 2;
 constexpr std::uint8_t required_minor = 10;
 
-void write_direct(ConsoleState& console, std::string_view text) {
-    for (const char c : text) direct_console_output(console, static_cast<std::uint8_t>(c));
-}
-
 void write_direct_line_end(ConsoleState& console) { write_direct(console, "\r\n"); }
 
 void write_hex4(ConsoleState& console, std::uint16_t value) {

@@ -108,7 +108,10 @@ void redraw(Session& s, std::uint16_t from, std::uint16_t old_cursor, std::uint1
 }
 
 // Places the characters typed ahead at the cursor, in the current mode, as one batch: a batch
-// that would take the line past its maximum is refused whole with one bell.
+// that would take the line past its maximum is refused whole with one bell, and every later batch
+// of the same run of characters is dropped as well (with the bell again only where it would not
+// fit either). Placing a later, shorter batch would keep characters from after a gap, and the
+// line would no longer be what was typed: a long line of digits would read as another number.
 void place_pending(Session& s) {
     LineEditor& e = s.editor;
     const std::uint16_t n = e.pending_count;
@@ -116,18 +119,22 @@ void place_pending(Session& s) {
     e.pending_count = 0;
     const std::uint16_t c0 = e.cursor_index;
     const std::uint16_t old_length = e.length;
+    const std::uint16_t reach = static_cast<std::uint16_t>(c0 + n);
+    const bool fits = e.insert_mode ? old_length + n <= max_line_length : reach <= max_line_length;
+    if (!fits) {
+        e.run_refused = true;
+        return bell(s.console);
+    }
+    if (e.run_refused) return;
     if (e.insert_mode) {
-        if (old_length + n > max_line_length) return bell(s.console);
         for (std::uint16_t i = old_length; i > c0; --i) e.text[i - 1 + n] = e.text[i - 1];
         e.length = static_cast<std::uint16_t>(old_length + n);
-    } else {
-        const std::uint16_t reach = static_cast<std::uint16_t>(c0 + n);
-        if (reach > max_line_length) return bell(s.console);
-        if (reach > old_length) e.length = reach;
+    } else if (reach > old_length) {
+        e.length = reach;
     }
     for (std::uint16_t i = 0; i < n; ++i) e.text[c0 + i] = e.pending[i];
     e.text[e.length] = '\0';
-    e.cursor_index = static_cast<std::uint16_t>(c0 + n);
+    e.cursor_index = reach;
     redraw(s, c0, c0, old_length);
 }
 
@@ -213,6 +220,8 @@ bool ends_insert_mode(std::uint8_t code) {
 
 void act_on_editing_code(Session& s, std::uint8_t code) {
     LineEditor& e = s.editor;
+    // An editing code ends the run of characters typed before it.
+    e.run_refused = false;
     if (ends_insert_mode(code)) e.insert_mode = false;
     switch (code) {
         case word_left: {

@@ -18,7 +18,10 @@ struct LineEditor {
     bool insert_mode = false;        ///< false: overwrite mode
     char pending[16] = {};           ///< characters typed ahead, not yet placed
     std::uint8_t pending_count = 0;  ///< characters in pending
-    bool finished = false;           ///< set by ENTER
+    /// A batch of the characters typed since the last editing code was refused: the rest of that
+    /// run is dropped too, so that the line keeps only a start of what was typed.
+    bool run_refused = false;
+    bool finished = false;  ///< set by ENTER
 };
 
 inline constexpr std::uint16_t max_line_length = 255;

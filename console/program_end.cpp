@@ -17,10 +17,6 @@ namespace {
 // be felt as a delay.
 constexpr unsigned pause_before_key_wait_milliseconds = 200;
 
-void write_direct(ConsoleState& console, std::string_view text) {
-    for (const char c : text) direct_console_output(console, static_cast<std::uint8_t>(c));
-}
-
 }  // namespace
 
 void finish_run(ConsoleState& console, bool report_pending) {

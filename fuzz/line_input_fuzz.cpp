@@ -6,7 +6,8 @@
 // apart from the editor, makes of the same keys; and at every wait for a key, wherever the line
 // is shown, the cursor stands at its place in the line and the grid shows the line from its
 // origin, with blanks where a longer line stood. Besides, a redirected output receives each
-// line once, whole.
+// line once, whole; and a line typed with no editing code before its ENTER is a start of the
+// characters typed, however long they ran.
 
 #include <cstddef>
 #include <cstdint>
@@ -89,12 +90,14 @@ bool word_character(char c) {
 }
 
 // The line as the keys make it. Characters typed ahead gather in `pending` and are placed as one
-// batch, which the line's maximum refuses whole.
+// batch, which the line's maximum refuses whole; after a refusal the rest of the characters up to
+// the next editing code are dropped too.
 struct Model {
     std::string text;
     std::size_t cursor = 0;
     bool insert = false;
     std::string pending;
+    bool run_refused = false;
     std::size_t widest = 0;  // the longest the line has been on the screen
 };
 
@@ -102,11 +105,12 @@ void place(Model& m) {
     if (m.pending.empty()) return;
     const std::string batch_text = m.pending;
     m.pending.clear();
+    const std::size_t grown = m.insert ? m.text.size() + batch_text.size() : m.cursor + batch_text.size();
+    if (grown > longest) m.run_refused = true;
+    if (m.run_refused) return;
     if (m.insert) {
-        if (m.text.size() + batch_text.size() > longest) return;
         m.text.insert(m.cursor, batch_text);
     } else {
-        if (m.cursor + batch_text.size() > longest) return;
         m.text.replace(m.cursor, batch_text.size(), batch_text);
     }
     m.cursor += batch_text.size();
@@ -135,6 +139,7 @@ bool act(Model& m, const KeyRow& row) {
             break;
     }
     place(m);
+    if (row.action != Action::function_key && row.action != Action::special_key) m.run_refused = false;
     switch (row.action) {
         case Action::word_left:
         case Action::word_right:
@@ -214,6 +219,9 @@ struct Run {
     Model model;
     std::size_t acted = 0;           // keys the model has acted on
     std::vector<std::string> lines;  // the lines the model has finished
+    std::string typed;               // the characters typed on the line so far
+    bool only_characters = true;     // no editing code has come on the line yet
+    std::vector<std::string> runs;   // for each line finished with no editing code, what was typed
     long origin = -1;                // the cell where the line begins; -1 before the first wait
     long start = 0;                  // where the line must begin: the cursor when read_line began
 };
@@ -227,7 +235,18 @@ std::size_t keys_taken() {
 
 void catch_up() {
     for (const std::size_t taken = keys_taken(); run.acted < taken; ++run.acted) {
-        if (act(run.model, run.keys[run.acted])) {
+        const KeyRow& key = run.keys[run.acted];
+        if (key.action == Action::character) {
+            run.typed.push_back(static_cast<char>(key.code));
+        } else if (key.action == Action::enter) {
+            if (run.only_characters) run.runs.push_back(run.typed);
+            run.typed.clear();
+            run.only_characters = true;
+        } else if (key.action != Action::function_key && key.action != Action::special_key &&
+                   key.action != Action::discarded) {
+            run.only_characters = false;
+        }
+        if (act(run.model, key)) {
             run.lines.push_back(run.model.text);
             run.model = Model{};
             run.origin = -1;
@@ -316,6 +335,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(run.lines.size() == 1 && run.keys[run.acted - 1].action == Action::enter);
             require(text_view(line) == run.lines.back());
             run.lines.clear();
+            // Apart from the model: with no editing code before ENTER, the line is a start of
+            // what was typed.
+            if (!run.runs.empty()) require(run.runs.back().starts_with(text_view(line)));
+            run.runs.clear();
             if (facts.output_redirected) {
                 // The finished line went out once, whole, then its line end unless kept.
                 // The bell is direct console output, which goes to standard output too.

@@ -6,7 +6,8 @@
 // made from its 18-digit significand and power of ten. Where the scaling is exact up to its last
 // product, the value is that reference rounded to 64 bits and then to a double, bit for bit;
 // everywhere else it is the correctly rounded reference unless that lies within the scaling's
-// error of a rounding boundary, where either neighbour is accepted (see check_decimal).
+// error of a rounding boundary, where either neighbour is accepted (see check_decimal). The common
+// entry's shortcut gives, for every text, what the whole way gives.
 
 #include <algorithm>
 #include <bit>
@@ -192,6 +193,9 @@ void check_decimal(Bytes in) {
         text += exponent_digits;
     }
     const NumericConversion result = convert_numeric_text(text);
+    const NumericConversion whole = convert_numeric_text_in_full(text);
+    require(whole.end == result.end && whole.failure == result.failure &&
+            std::bit_cast<std::uint64_t>(whole.value) == std::bit_cast<std::uint64_t>(result.value));
     require(result.failure != NumericFailure::type_mismatch);
     require(result.end == (digits.empty() ? 0 : text.size()));  // a number written whole is read whole
 
@@ -253,6 +257,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     const NumericConversion result = convert_numeric_text(text);
+    // The common entry's shortcut gives what the whole way gives, bit for bit.
+    const NumericConversion whole = convert_numeric_text_in_full(text);
+    require(whole.end == result.end && whole.failure == result.failure &&
+            std::bit_cast<std::uint64_t>(whole.value) == std::bit_cast<std::uint64_t>(result.value));
     require(!std::isnan(result.value));
     if (result.failure == NumericFailure::none) require(std::isfinite(result.value));
     if (result.failure != NumericFailure::none) require(result.value == 0.0);

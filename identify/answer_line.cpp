@@ -1,10 +1,10 @@
 #include "identify/answer_line.hpp"
 
-#include <cstring>
 #include <iterator>
 #include <string_view>
 
 #include "console/numeric/numeric_conversion.hpp"
+#include "console/platform/text_primitives.hpp"
 #include "identify/band_plan.hpp"
 #include "identify/identification_state.hpp"
 
@@ -29,13 +29,6 @@ constexpr std::string_view tab_separated_refusals[] = {
 };
 static_assert(std::size(tab_separated_refusals) == std::size(status_words));
 
-constexpr bool is_blank(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-char* put(char* out, std::string_view text) noexcept {
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
-}
-
 constexpr char hexadecimal_digits[] = "0123456789abcdef";
 
 char* put_hex_byte(char* out, std::string_view prefix, unsigned char byte) noexcept {
@@ -43,47 +36,6 @@ char* put_hex_byte(char* out, std::string_view prefix, unsigned char byte) noexc
     *out++ = hexadecimal_digits[byte >> 4];
     *out++ = hexadecimal_digits[byte & 15];
     return out;
-}
-
-constexpr bool is_continuation(unsigned char c) noexcept { return c >= 0x80 && c <= 0xBF; }
-
-// The bytes from `at` that begin a UTF-8 character: all of a well-formed one, or else the longest
-// run that could begin one (at least the byte itself), which stands for one character that is
-// not there. The second byte's range depends on the first, which keeps out overlong forms,
-// surrogates and code points above U+10FFFF.
-struct Utf8Run {
-    std::size_t length = 1;
-    bool complete = false;  ///< a well-formed character
-};
-Utf8Run utf8_run(std::string_view text, std::size_t at) noexcept {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return {};
-    }
-    Utf8Run run;
-    while (run.length < length && at + run.length < text.size()) {
-        const unsigned char next = byte(at + run.length);
-        if (next < low || next > high) return run;
-        ++run.length;
-        low = 0x80;
-        high = 0xBF;
-    }
-    run.complete = run.length == length;
-    return run;
 }
 
 // U+0080 to U+009F: C2 80 to C2 9F.
@@ -235,13 +187,6 @@ const PlanChannel* identified_channel(IdentificationState& state) {
     return channel_held(state);
 }
 
-bool only_blanks(std::string_view text) noexcept {
-    for (const char c : text) {
-        if (!is_blank(c)) return false;
-    }
-    return true;
-}
-
 EntryAnswer answer_entry(IdentificationState& state, std::string_view entry) {
     if (entry.size() <= text_capacity) return answer_entry_beginning(state, entry, true);
     return answer_entry_beginning(state, slice(entry, 0, text_capacity),
@@ -252,8 +197,14 @@ EntryAnswer answer_entry_beginning(IdentificationState& state, std::string_view 
                                    bool blanks_after) {
     EntryAnswer answer;
     if (beginning.empty()) return answer;
-    const NumericConversion converted = convert_numeric_text(beginning);
-    if (!blanks_after || !wholly_one_number(beginning, converted.end)) {
+    // The common entry's shortcut reads no number with a blank inside, so only the rest of the
+    // text is left to look at; any other text is looked at whole.
+    NumericConversion converted;
+    const bool common = convert_common_decimal(beginning, converted);
+    if (!common) converted = convert_numeric_text_in_full(beginning);
+    const bool number =
+        common ? only_blanks(slice(beginning, converted.end)) : wholly_one_number(beginning, converted.end);
+    if (!blanks_after || !number) {
         answer.status = AnswerStatus::not_a_number;
         return answer;
     }
@@ -324,8 +275,8 @@ std::size_t whole_characters(std::string_view text) noexcept {
     for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
         const std::size_t at = size - back;
         const auto c = static_cast<unsigned char>(text[at]);
-        if (is_continuation(c)) continue;
-        if (c < 0xC2 || c > 0xF4) return size;
+        if (is_utf8_continuation(c)) continue;
+        if (utf8_lead(c).length < 2) return size;
         const Utf8Run run = utf8_run(text, at);
         return !run.complete && at + run.length == size ? at : size;
     }

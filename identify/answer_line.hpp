@@ -9,18 +9,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "console/platform/text_primitives.hpp"
 #include "identify/band_plan.hpp"
 #include "identify/identification_state.hpp"
 
 namespace tolvenar {
-
-/// A part of a text, from `from` (at most its size) for at most `count` characters: substr
-/// without its bounds check, whose exception would bring the C++ runtime into the program.
-constexpr std::string_view slice(std::string_view text, std::size_t from,
-                                 std::size_t count = std::string_view::npos) noexcept {
-    const std::size_t left = text.size() - from;
-    return {text.data() + from, count < left ? count : left};
-}
 
 /// How the rows are written.
 enum class AnswerFormat : std::uint8_t {
@@ -55,9 +48,6 @@ struct EntryAnswer {
 /// The band plan's channel that the record holds after an identification, whose texts a row
 /// shows without their leading blanks; brings the receive frequency up to date first.
 const PlanChannel* identified_channel(IdentificationState& state);
-
-/// Whether every character is one of those a number may stand among: blank, tab, LF and CR.
-bool only_blanks(std::string_view text) noexcept;
 
 /// Answers an entry as the entry loop would take it when typed, with the same conversion, store,
 /// limits and identification, and without a console. A text is a number only when the conversion

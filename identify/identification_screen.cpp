@@ -1,10 +1,10 @@
 #include "identify/identification_screen.hpp"
 
-#include <cstring>
 #include <string_view>
 
 #include "console/console_state.hpp"
 #include "console/picture.hpp"
+#include "console/platform/text_primitives.hpp"
 #include "identify/band_plan.hpp"
 #include "identify/identification_state.hpp"
 
@@ -69,11 +69,6 @@ void draw_through_pictures(ConsoleState& console, const IdentificationState& sta
     write_number(console, cell_label, table_picture, state.cell_number);
     write_number(console, channel_label, table_picture, state.channel_number);
     write_line(console, "");
-}
-
-char* put(char* out, std::string_view text) {
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
 }
 
 char* put_line(char* out, std::string_view label, std::string_view value) {

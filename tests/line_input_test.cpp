@@ -272,6 +272,66 @@ TEST_F(LineInput, ABatchThatDoesNotFitIsDroppedWhole) {
     EXPECT_EQ(fake_platform().bells, 5);
 }
 
+// Digits that never repeat at a distance of 16 or 32, so that a line made of two pieces of them
+// cannot pass for their start.
+std::string counting_digits(std::size_t length) {
+    std::string s;
+    for (std::size_t i = 0; i < length; ++i) s += static_cast<char>('0' + i % 7);
+    return s;
+}
+
+TEST_F(LineInput, ALongRunOfCharactersKeepsOnlyItsStart) {
+    // Typed ahead, characters come in batches of 16: the batch that would pass 255 is refused
+    // with a bell, and so is the rest of the run up to the next editing code, also a shorter last
+    // batch that would fit. Typed one by one, every key past 255 is refused with its bell.
+    struct Case {
+        std::size_t length;
+        int bells_in_batches;
+    };
+    const Case cases[] = {{255, 0}, {256, 1}, {260, 1}, {262, 1}, {300, 3}, {70000, 4360}};
+    enum class Way { typed_ahead, redirected, typed_slowly };
+    for (const Case& c : cases) {
+        const std::string typed = counting_digits(c.length);
+        for (Way way : {Way::typed_ahead, Way::redirected, Way::typed_slowly}) {
+            SCOPED_TRACE(std::to_string(c.length) + " characters, way " +
+                         std::to_string(static_cast<int>(way)));
+            start(way == Way::redirected, false);
+            if (way == Way::redirected) {
+                fake_platform().input = typed + "\r";
+            } else {
+                fake_platform().keys_show_waiting = way == Way::typed_ahead;
+                type({typed.c_str(), enter_key});
+            }
+            const bool slowly = way == Way::typed_slowly;
+            const std::size_t kept = c.length <= 255 ? c.length : slowly ? 255 : 240;
+            EXPECT_EQ(read(), typed.substr(0, kept));
+            EXPECT_EQ(fake_platform().bells, slowly ? static_cast<int>(c.length - kept) : c.bells_in_batches);
+        }
+    }
+}
+
+TEST_F(LineInput, AnEditingCodeEndsTheRunThatLostABatch) {
+    const std::string typed = counting_digits(262);
+    const std::string kept = typed.substr(0, 240);
+    struct Case {
+        const char* what;
+        PcKey key;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"Ctrl+J, which only ends insert mode", ctrl_j, kept + "ab"},
+        {"Backspace", backspace_key, kept.substr(0, 239) + "ab"},
+        {"F1, no editing code", f1_key, kept},
+        {"PgUp, refused, no editing code", pgup_key, kept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start();
+        type({typed.c_str(), c.key, "ab", enter_key});
+        EXPECT_EQ(read(), c.line);
+    }
+}
+
 TEST_F(LineInput, TheScreenFollowsTheLine) {
     type({"abcdef", home_key, del_key, end_key, backspace_key});
     type({enter_key});
@@ -490,9 +550,10 @@ TEST_F(RedirectedLineInput, ByteThreeBreaks) {
 
 TEST_F(RedirectedLineInput, CharactersArePlacedSixteenAtATime) {
     // Without keys waiting, the characters gather until 16 are pending: 260 characters come as
-    // sixteen batches and a rest of four; the batch that would pass 255 is dropped whole.
+    // sixteen batches and a rest of four; the batch that would pass 255 is dropped whole, and the
+    // rest after it too.
     feed(std::string(260, 'x') + "\r");
-    EXPECT_EQ(read(), std::string(244, 'x'));
+    EXPECT_EQ(read(), std::string(240, 'x'));
     EXPECT_EQ(fake_platform().bells, 1);
 }
 

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -295,6 +296,135 @@ TEST(NumericConversion, TheReadingStopsWhereTheNumberEnds) {
     EXPECT_EQ(convert_numeric_text(std::string(255, '0') + "1").end, 255U);
     EXPECT_EQ(convert_numeric_text("5" + std::string(254, ' ') + "7").end, 255U);
     EXPECT_EQ(convert_numeric_text(std::string(300, ' ') + "5").end, 301U);
+}
+
+void expect_same_conversion(const NumericConversion& got, const NumericConversion& reference,
+                            std::string_view text) {
+    ASSERT_EQ(got.failure, reference.failure) << '"' << text << '"';
+    ASSERT_EQ(got.end, reference.end) << '"' << text << '"';
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(got.value), std::bit_cast<std::uint64_t>(reference.value))
+        << '"' << text << "\" gave " << got.value << ", the whole conversion " << reference.value;
+}
+
+// Every entry of the common shape from 860 to 900 with up to 7 significant digits: 3 integer
+// digits and 0 to 4 decimals, trailing zeros and a bare point included, each alone, with a sign,
+// and with blanks before and after it. The shortcut takes every one and gives what the whole way
+// gives: the value bit for bit, no failure and the same stop.
+TEST(NumericConversion, TheCommonEntryTakesTheShortcutToTheSameResult) {
+    struct Around {
+        std::string_view before;
+        std::string_view after;
+    };
+    const Around arounds[] = {{"", ""}, {"  -", ""}, {"+", " \r"}, {"\t \n", "  "}};
+    static constexpr int powers_of_ten[] = {1, 10, 100, 1000, 10000};
+    std::string text;
+    int taken = 0;
+    for (int whole = 860; whole <= 900; ++whole) {
+        // -1 decimals: no point; 0: a bare point, as in "870."
+        for (int decimals = -1; decimals <= 4; ++decimals) {
+            const int fractions = whole == 900 || decimals <= 0 ? 1 : powers_of_ten[decimals];
+            for (int fraction = 0; fraction < fractions; ++fraction) {
+                char number[16];
+                const int length = decimals < 0    ? std::snprintf(number, sizeof number, "%d", whole)
+                                   : decimals == 0 ? std::snprintf(number, sizeof number, "%d.", whole)
+                                                   : std::snprintf(number, sizeof number, "%d.%0*d", whole,
+                                                                   decimals, fraction);
+                for (const Around& around : arounds) {
+                    text.assign(around.before);
+                    text.append(number, static_cast<std::size_t>(length));
+                    text.append(around.after);
+                    NumericConversion shortcut;
+                    ASSERT_TRUE(convert_common_decimal(text, shortcut)) << '"' << text << '"';
+                    expect_same_conversion(shortcut, convert_numeric_text_in_full(text), text);
+                    ++taken;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(taken, std::ssize(arounds) * (40 * (1 + 1 + 10 + 100 + 1000 + 10000) + 6));
+}
+
+// Texts at the edges of the shape: what the shortcut takes it must give as the whole way does,
+// and the rest it must leave to it.
+TEST(NumericConversion, TheShortcutLeavesEveryOtherTextToTheWholeWay) {
+    struct EdgeCase {
+        std::string_view text;
+        bool taken;
+    };
+    const EdgeCase cases[] = {
+        // Taken: the shape, with a stop before a character that cannot continue a number.
+        {"870.03", true},
+        {"000870.03", true},
+        {".5", true},
+        {"5.", true},
+        {"-0", true},
+        {"0.000", true},
+        {"870.03MHz", true},
+        {"870.03 x", true},
+        {"870,03", true},
+        {"870-5", true},
+        {"870 +5", true},
+        // One division gives another double than the whole way for these, whose value lies very
+        // near the midpoint between two doubles: the shortcut must notice.
+        {"860.000788", true},
+        {"860.007047", true},
+        {"0.01207", true},
+        {"-0.02414", true},
+        {"0.002877", true},
+        {"0.125", true},  // powers of two, whose lower neighbour is nearer than the upper
+        {"1024", true},
+        {"123456789012345678", true},    // 18 significant digits
+        {"0.000000000000123456", true},  // 19 digits in all
+        {"123456789012345678\r", true},
+        // Left: no digit, a blank or a CR before the number's first character, a blank inside.
+        {"", false},
+        {"abc", false},
+        {".", false},
+        {"-", false},
+        {"\r870.03", false},
+        {"- 870.03", false},
+        {"8 70.03", false},
+        {"870 .03", false},
+        // Left: what may continue a number, also after blanks.
+        {"870.03.5", false},
+        {"8.7003E2", false},
+        {"8.7003e2", false},
+        {"8.7003D2", false},
+        {"8.7003d2", false},
+        {"870 E2", false},
+        {"871%", false},
+        {"871&", false},
+        {"871#", false},
+        {"871 !", false},
+        {"&H367", false},
+        {"1234567890123456789", false},  // 19 significant digits
+        {"12345678901234567890123", false},
+        {"0.0000000000000000001", false},  // more than 19 digits in all
+    };
+    for (const EdgeCase& c : cases) {
+        NumericConversion shortcut;
+        ASSERT_EQ(convert_common_decimal(c.text, shortcut), c.taken) << '"' << c.text << '"';
+        if (c.taken) expect_same_conversion(shortcut, convert_numeric_text_in_full(c.text), c.text);
+    }
+    // The examined 255 characters: the rest of a text longer than that goes the whole way.
+    const std::string at_limit = "  -5" + std::string(253, ' ');
+    NumericConversion shortcut;
+    ASSERT_TRUE(convert_common_decimal(at_limit, shortcut));
+    expect_same_conversion(shortcut, convert_numeric_text_in_full(at_limit), at_limit);
+    EXPECT_FALSE(convert_common_decimal(at_limit + " ", shortcut));
+}
+
+// Short texts of the characters that decide the shape, at random: whichever way a text takes,
+// the result is the whole way's.
+TEST(NumericConversion, ShortTextsGiveTheWholeWaysResult) {
+    constexpr std::string_view alphabet = "0123456789..  \t\r\n+-EeDd%&#!x,";
+    std::mt19937 random(87003);
+    std::string text;
+    for (int i = 0; i < 200000; ++i) {
+        text.resize(random() % 13);
+        for (char& c : text) c = alphabet[random() % alphabet.size()];
+        expect_same_conversion(convert_numeric_text(text), convert_numeric_text_in_full(text), text);
+    }
 }
 
 // The exact decimal expansion of M * 2^e as digits and a point position: 0.digits * 10^point.

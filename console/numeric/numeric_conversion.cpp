@@ -1,17 +1,15 @@
 #include "console/numeric/numeric_conversion.hpp"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
 
+#include "console/platform/text_primitives.hpp"
+
 namespace tolvenar {
 
 namespace {
-
-// Characters that may stand anywhere inside a decimal number without ending it.
-constexpr bool is_ignored_inside_decimal(char c) noexcept {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 
 // The scan never looks at more than this many characters of one number.
 constexpr std::size_t scan_limit = 255;
@@ -77,10 +75,11 @@ struct Scanner {
     std::size_t end = 0;
 
     [[nodiscard]] char peek() const noexcept { return position < end ? text[position] : '\0'; }
+    // Blanks may stand anywhere inside a decimal number without ending it.
     void skip_ignored() noexcept {
-        while (position < end && is_ignored_inside_decimal(text[position])) ++position;
+        while (position < end && is_blank(text[position])) ++position;
     }
-    // The next character of a decimal number, the ignored ones skipped.
+    // The next character of a decimal number, the blanks skipped.
     char peek_decimal() noexcept {
         skip_ignored();
         return peek();
@@ -255,16 +254,147 @@ NumericConversion convert_decimal(std::string_view text, std::size_t position) {
     return {minus ? -magnitude : magnitude, NumericFailure::none, stop};
 }
 
+// 10^0 .. 10^22 as doubles, all exact, and 5^0 .. 5^22, their odd parts.
+constexpr double exact_powers_of_ten[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                          1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                          1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::uint64_t powers_of_five[] = {1,
+                                            5,
+                                            25,
+                                            125,
+                                            625,
+                                            3125,
+                                            15625,
+                                            78125,
+                                            390625,
+                                            1953125,
+                                            9765625,
+                                            48828125,
+                                            244140625,
+                                            1220703125,
+                                            6103515625,
+                                            30517578125,
+                                            152587890625,
+                                            762939453125,
+                                            3814697265625,
+                                            19073486328125,
+                                            95367431640625,
+                                            476837158203125,
+                                            2384185791015625};
+static_assert(std::size(exact_powers_of_ten) == std::size(powers_of_five));
+
+// digits / 10^decimals in one division, where that is the value that the whole conversion's
+// scaling gives. For digits up to 2^53 both operands are exact, so the quotient is
+// v = digits / 10^decimals rounded once to a double (to nearest, the rounding the program never
+// changes). The scaling instead rounds the factors of 10^-n and each product to 64 bits; here n is
+// 2 to 39, two factors at most, so it lands within 4 * 2^-64 * v of v: less than 1/512 of the
+// quotient's unit. The two agree wherever v lies farther than that from each midpoint between
+// doubles, which this tells exactly: with the quotient m * 2^e, the integer
+// R = digits * 2^-(e + decimals) - m * 5^decimals is v - quotient in units of half the quotient's
+// unit, times 5^decimals. Where 2|R| comes within 1/64 of 5^decimals, v lies within 1/128 of a unit
+// of a midpoint: such an entry takes the scaling, as does a quotient that is a power of two, whose
+// lower neighbour is nearer. Of the common entries, about one in 64 does.
+//
+// It pays 14% of `tolvenar -` (900 instructions an entry through the scaling, 774 with it) and 4%
+// of the screen batch (2,997 against 2,879), on 100,000 entries of bench/common.sh.
+bool quotient_is_the_scaled_value(std::uint64_t digits, int decimals, double& value) noexcept {
+    if (digits > (std::uint64_t{1} << 53) || decimals >= static_cast<int>(std::size(powers_of_five))) {
+        return false;
+    }
+    const auto index = static_cast<std::size_t>(decimals);
+    const double quotient = static_cast<double>(digits) / exact_powers_of_ten[index];
+    const auto bits = std::bit_cast<std::uint64_t>(quotient);
+    const std::uint64_t m = (bits & 0xFFFFFFFFFFFFFu) | (std::uint64_t{1} << 52);
+    if (m == std::uint64_t{1} << 52) return false;
+    // quotient = m * 2^e with e = field - 1075; e + decimals is never positive here.
+    const int shift = 1075 - static_cast<int>(bits >> 52) - decimals;
+    const Wide scaled_digits = static_cast<Wide>(digits) << shift;
+    const Wide scaled_quotient = static_cast<Wide>(m) * powers_of_five[index];
+    const Wide r =
+        scaled_digits > scaled_quotient ? scaled_digits - scaled_quotient : scaled_quotient - scaled_digits;
+    if (128 * r >= static_cast<Wide>(63) * powers_of_five[index]) return false;
+    value = quotient;
+    return true;
+}
+
+// The value of a decimal digit, 10 or more for any other character.
+constexpr unsigned digit_value(char c) noexcept {
+    return static_cast<unsigned>(static_cast<unsigned char>(c)) - static_cast<unsigned>('0');
+}
+
+// Characters that continue a number after its digits: the point, the exponent letters and the
+// suffixes. A text whose digits are followed by one of them, or by blanks and then a digit, goes
+// the whole way.
+constexpr bool continues_common_decimal(char c) noexcept {
+    return c == '.' || (c >= '0' && c <= '9') || upper(c) == 'E' || upper(c) == 'D' || is_suffix(c);
+}
+
 }  // namespace
 
-// The conversion is integer arithmetic throughout, so the caller's floating-point settings are
-// neither needed nor touched.
-NumericConversion convert_numeric_text(std::string_view text) noexcept {
-    std::size_t position = 0;
-    while (position < text.size() &&
-           (text[position] == ' ' || text[position] == '\t' || text[position] == '\n')) {
-        ++position;
+bool convert_common_decimal(std::string_view text, NumericConversion& result) noexcept {
+    const char* const first = text.data();
+    const char* const last = first + text.size();
+    const char* p = first;
+    while (p != last && is_blank_before_number(*p)) ++p;
+    // The whole rest lies within the examined 255 characters, so no limit cuts the number short.
+    if (static_cast<std::size_t>(last - p) > scan_limit) return false;
+    bool minus = false;
+    if (p != last && (*p == '+' || *p == '-')) {
+        minus = *p == '-';
+        ++p;
     }
+    // The digits as one integer, the point left out; it is used only when there are at most 19
+    // digits, leading zeros included, which cannot wrap. Trailing zeros are digits of it: they
+    // stand in the significand as the padding would.
+    std::uint64_t digits = 0;
+    const char* const integer_begin = p;
+    for (unsigned d = 0; p != last && (d = digit_value(*p)) < 10; ++p) digits = digits * 10 + d;
+    std::ptrdiff_t digit_count = p - integer_begin;
+    int decimals = 0;
+    if (p != last && *p == '.') {
+        const char* const fraction_begin = ++p;
+        for (unsigned d = 0; p != last && (d = digit_value(*p)) < 10; ++p) digits = digits * 10 + d;
+        decimals = static_cast<int>(p - fraction_begin);
+        digit_count += decimals;
+    }
+    if (digit_count == 0 || digit_count > 19) return false;
+    const char* stop = p;
+    while (stop != last && is_blank(*stop)) ++stop;
+    if (stop != last && continues_common_decimal(*stop)) return false;
+
+    result.failure = NumericFailure::none;
+    result.end = static_cast<std::uint32_t>(stop - first);
+    result.value = 0.0;  // no significant digit: +0, whatever the sign
+    if (digits == 0) return true;
+    double magnitude = 0.0;
+    if (!quotient_is_the_scaled_value(digits, decimals, magnitude)) {
+        // The significant digits are those of the integer; more than 18 go the whole way, which
+        // drops the rest. The same significand and power of ten as the whole conversion, through
+        // the same scaling, give the same value bit for bit; nothing this short can overflow.
+        int significant = 1;
+        while (significant <= significand_digits && digits >= small_powers_of_ten[significant]) ++significant;
+        if (significant > significand_digits) return false;
+        magnitude = to_double(scale_by_power_of_ten(
+            extended_from_integer(digits * small_powers_of_ten[significand_digits - significant]),
+            significant - decimals - significand_digits));
+    }
+    result.value = minus ? -magnitude : magnitude;
+    return true;
+}
+
+// The shortcut, its quotient left aside, takes `tolvenar -` from 1,082 instructions an entry to 900,
+// and the screen batch from 3,187 to 2,997, on 100,000 entries of bench/common.sh.
+NumericConversion convert_numeric_text(std::string_view text) noexcept {
+    NumericConversion result;
+    if (convert_common_decimal(text, result)) return result;
+    return convert_numeric_text_in_full(text);
+}
+
+// The whole conversion is integer arithmetic throughout, so the caller's floating-point settings
+// are neither needed nor touched.
+NumericConversion convert_numeric_text_in_full(std::string_view text) noexcept {
+    std::size_t position = 0;
+    while (position < text.size() && is_blank_before_number(text[position])) ++position;
     if (position < text.size() && text[position] == '&') return convert_prefixed(text, position + 1);
     return convert_decimal(text, position);
 }

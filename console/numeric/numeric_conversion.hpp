@@ -35,7 +35,18 @@ inline constexpr Extended overflow_threshold = {false, 0x43FE, 0xFFFFFFFFFFFFFC0
 
 /// The decimal, hexadecimal (&H) or octal (&O, &) number at the start of the text, with its type
 /// suffix checked. Scanning stops quietly at the first character that cannot continue the number,
-/// and the result says where. Allocates nothing.
+/// and the result says where. Allocates nothing. The common entry takes convert_common_decimal,
+/// every other text convert_numeric_text_in_full.
 NumericConversion convert_numeric_text(std::string_view text) noexcept;
+
+/// The whole conversion, for every text: the reference that the common entry's shortcut is held to.
+NumericConversion convert_numeric_text_in_full(std::string_view text) noexcept;
+
+/// The common entry by a shorter way: leading blanks, an optional sign, up to 18 significant digits
+/// with at most one point among them, then only blanks or a character that cannot continue a
+/// number (no exponent, no suffix, no blank inside). The examined part of the text is at most 255
+/// characters from the sign. For such a text it sets `result` to exactly what the whole
+/// conversion gives and returns true; for any other text it returns false and leaves `result`.
+bool convert_common_decimal(std::string_view text, NumericConversion& result) noexcept;
 
 }  // namespace tolvenar

@@ -5,6 +5,7 @@
 
 #include "console/platform/cp437.hpp"
 #include "console/platform/pc_keyboard.hpp"
+#include "console/platform/text_primitives.hpp"
 
 namespace tolvenar {
 
@@ -268,30 +269,17 @@ void ground_byte(KeyDecoder& decoder, std::uint8_t byte) {
         back_to_ground(decoder);
         return;
     }
-    // The lead byte of a UTF-8 character: how many bytes follow, and the bounds of the first
-    // that follows, which rule out overlong forms, surrogates and code points beyond 10FFFF.
-    std::uint8_t remaining = 0;
-    std::uint8_t low = 0x80;
-    std::uint8_t high = 0xBF;
-    if (byte >= 0xC2 && byte <= 0xDF) {
-        remaining = 1;
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-        remaining = 2;
-        if (byte == 0xE0) low = 0xA0;
-        if (byte == 0xED) high = 0x9F;
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-        remaining = 3;
-        if (byte == 0xF0) low = 0x90;
-        if (byte == 0xF4) high = 0x8F;
-    } else {  // a continuation byte out of place, or a byte UTF-8 never uses
+    const Utf8Lead lead = utf8_lead(byte);
+    if (lead.length == 0) {  // a continuation byte out of place, or a byte UTF-8 never uses
         push(decoder, unrepresentable_key);
         back_to_ground(decoder);
         return;
     }
+    const auto remaining = static_cast<std::uint8_t>(lead.length - 1);
     decoder.stage = Stage::utf8;
     decoder.utf8_remaining = remaining;
-    decoder.utf8_low = low;
-    decoder.utf8_high = high;
+    decoder.utf8_low = lead.low;
+    decoder.utf8_high = lead.high;
     decoder.code_point = static_cast<char32_t>(byte & (0x3F >> remaining));
 }
 

@@ -461,4 +461,39 @@ TEST(Batch, RandomInputNeverHurts) {
     for (std::size_t e = 0; e < end_marks.size(); ++e) EXPECT_GT(ends[e].load(), 0) << end_marks[e];
 }
 
+// ---- Lines past 255 characters -----------------------------------------------------------------
+
+// A line longer than the editor holds keeps only its start: the characters come 16 at a time, the
+// batch that would pass 255 is refused with one bell and the rest of the line with it, so the
+// first 240 stay; each later whole batch of 16 is refused with a bell too.
+TEST(Batch, ALineLongerThan255KeepsItsFirst240Characters) {
+    struct Case {
+        const char* what;
+        std::string line;
+        int bells;
+        std::string after;  ///< the output after the kept line and its line end
+    };
+    const std::string blanks(240, ' ');
+    const Case cases[] = {
+        // Once read as 240 blanks and "870.03", channel 1: the blanks alone are refused.
+        {"blanks, nines and 870.03", blanks + std::string(16, '9') + "870.03", 1,
+         refusal + "\r\n" + fresh + report("Input past end of file", "0002:0210")},
+        {"256 eights", std::string(256, '8'), 1, report("Overflow", "0001:0120")},
+        {"260 eights", std::string(260, '8'), 1, report("Overflow", "0001:0120")},
+        {"300 eights", std::string(300, '8'), 3, report("Overflow", "0001:0120")},
+        {"70,000 eights, past a block of input", std::string(70000, '8'), 4360,
+         report("Overflow", "0001:0120")},
+    };
+    for (const Case& c : cases) {
+        for (std::string_view end : {std::string_view("\r\n"), std::string_view("\n")}) {
+            SCOPED_TRACE(std::string(c.what) + (end.size() == 2 ? " (CR LF)" : " (LF)"));
+            const BatchRun run = run_batch(c.line + std::string(end) + std::string(end));
+            EXPECT_TRUE(run.in_time);
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.output, fresh + std::string(static_cast<std::size_t>(c.bells), '\a') +
+                                      c.line.substr(0, 240) + "\r\n" + c.after);
+        }
+    }
+}
+
 }  // namespace

@@ -192,8 +192,11 @@ case_dumb_terminal_batch() {
 wait_for_row() { poll 60 row_starts "$@"; }  # row, text it starts with; up to 3 s
 pane_tty() { tm display-message -p -t 0 '#{pane_tty}'; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
-# The state field of /proc/PID/stat: T when stopped.
-stopped() { case "$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null)" in T*) return 0 ;; esac; return 1; }
+# A field of /proc/PID/stat (procps may be missing): 3 the state, 5 the process group, 8 the
+# terminal's foreground process group.
+stat_field() { awk -v n="$2" '{ print $n }' "/proc/$1/stat" 2>/dev/null; }
+# T when stopped.
+stopped() { case "$(stat_field "$1" 3)" in T*) return 0 ;; esac; return 1; }
 at_terminal() {  # name, command; in an 80x25 pane
     rm -f "$work/pid" "$work/producer" "$work/go" "$work/err"
     start_pane ends 25 "$2"
@@ -299,7 +302,7 @@ case_ended_in_background() {
     pid=$(cat "$work/pid")
     touch "$work/away"
     # shellcheck disable=SC2016 # expanded by eval, at each try
-    wait_for eval '[ "$(ps -o tpgid= -p "$pid" | tr -d " ")" != "$(ps -o pgid= -p "$pid" | tr -d " ")" ]' ||
+    wait_for eval '[ "$(stat_field "$pid" 8)" != "$(stat_field "$pid" 5)" ]' ||
         fail "ended in the background: the foreground did not move"
     kill -TERM "$pid"
     poll 60 gone "$pid" || { fail "ended in the background: the run did not end"; kill -KILL "$pid"; }

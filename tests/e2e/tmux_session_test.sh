@@ -7,6 +7,7 @@ binary=$1
 require_tmux
 
 wait_for_row() { wait_for row_starts "$@"; }  # row, text it starts with; up to 5 s
+screen_has() { screen | grep -qF -- "$1"; }
 
 # Starts a fresh window that runs the program between two readings of the terminal's mode.
 start() {
@@ -56,5 +57,40 @@ wait_for_row 14 "Hit any key to return to system" || fail "break: no key prompt"
 sleep 0.5
 tm send-keys -t 0 "q"
 expect_end "break" 0
+
+# Pasted at the screen, a line past 255 characters keeps a start of what was pasted, at least 240
+# characters: the characters are placed in batches, and once one would pass 255 the rest of the
+# run up to the next editing key is dropped with it. Ctrl+T, an editing key, shows when the
+# paste has been taken.
+paste() {  # text
+    printf '%s' "$1" >"$work/paste"
+    tm load-buffer "$work/paste"
+    tm paste-buffer -t 0
+}
+start "long pastes"
+for n in 256 260 300 70000; do
+    text=$(printf '0123456%.0s' $(seq $((n / 7 + 1))) | cut -c1-"$n")
+    paste "$text"
+    tm send-keys -t 0 C-t
+    poll 400 row_starts 25 "1       2" || { fail "paste of $n: not taken"; continue; }
+    shown=$(screen | sed -n '13,16p' | tr -d '\n')
+    shown=${shown#Transmit Frequency: }
+    case "$text" in
+        "$shown"*) ;;
+        *) fail "paste of $n: the line is not a start of the paste: '$shown'" ;;
+    esac
+    { [ "${#shown}" -ge 240 ] && [ "${#shown}" -le 255 ]; } || fail "paste of $n: the line holds ${#shown}"
+    tm send-keys -t 0 C-t Escape
+    { wait_for row_is 25 "" && wait_for row_is 13 "Transmit Frequency:"; } || fail "paste of $n: not erased"
+done
+# The line of 240 blanks, 16 nines and 870.03 is no channel 1: its start, blanks, is refused.
+paste "$(printf '%240s' '')9999999999999999870.03"
+tm send-keys -t 0 Enter
+wait_for screen_has "Invalid Data. Press <ENTER>" || fail "pasted 262: no refusal"
+screen | grep -q "Cellular Band: A" && fail "pasted 262: read as channel 1"
+tm send-keys -t 0 Enter
+wait_for_row 7 "Transmit Frequency:   0.000" || fail "pasted 262: no fresh screen after the wait"
+tm send-keys -t 0 Enter
+expect_end "long pastes" 0
 
 finish "tmux session checks passed"

@@ -8,6 +8,9 @@ set -u
 program=$1
 posix=$2
 export WINEDEBUG=-all
+# Wine decodes the arguments through the locale: in one that is not UTF-8 an é would reach the
+# program as other characters.
+export LC_ALL=C.UTF-8
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

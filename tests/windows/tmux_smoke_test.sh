@@ -21,7 +21,7 @@ wait_for_row() { poll 1200 row_starts "$@"; }  # row, text it starts with; up to
 # shell outlives the SIGINT of Ctrl+C, which the whole foreground group gets.
 start() {
     start_pane wine-session 25 "trap : INT
-WINEDEBUG=-all wine \"$program\""
+WINEDEBUG=-all LC_ALL=C.UTF-8 wine \"$program\""
     wait_for_row 13 "Transmit Frequency:" || fail "$1: no prompt"
 }
 
@@ -86,7 +86,7 @@ kill_server
 private_server wine-checker
 rm -f "$work/status"
 tm new-session -d -x 80 -y 25 \
-    "WINEDEBUG=-all wine '$checker' '$program' 2> '$work/checker.err'; echo \$? > '$work/status'; sleep 60"
+    "WINEDEBUG=-all LC_ALL=C.UTF-8 wine '$checker' '$program' 2> '$work/checker.err'; echo \$? > '$work/status'; sleep 60"
 poll 600 test -s "$work/status"
 [ "$(cat "$work/status" 2>/dev/null)" = 0 ] || {
     fail "console given back: status '$(cat "$work/status" 2>/dev/null)', $(cat "$work/checker.err" 2>/dev/null)"
