@@ -96,15 +96,15 @@ struct PosixPlatform {
     std::atomic<int> continued{0};      ///< SIGCONT came: the modes are to be taken again
     std::atomic<int> stopped{0};        ///< the terminal was given back for a stop
 
-    OutputBlock out;            ///< standard output not yet written; its length is platform_output's
-    InputBlock in;              ///< standard input being delivered
-    bool line_read_on = false;  ///< the line being answered counts as read up to its end, unread yet
+    OutputBlock out;              ///< standard output not yet written; its length is platform_output's
+    InputBlock in;                ///< standard input being delivered
+    StreamEnd lines_end;          ///< what an end leaves of the answer lines, as they last said
+    bool lines_answered = false;  ///< the answer lines write standard output: `lines_end` holds
     /// The last byte delivered ended a line, and no byte has been asked for since: its answer is
     /// still being written. An ending signal waits for the next byte to be asked for, while standard
     /// output's reader takes what is written; any other end leaves the line to the next reader.
     bool answering = false;
     std::uint64_t output_written = 0;  ///< bytes written to standard output, for the reader's progress
-    OwedOutput row_end{nullptr, 0};    ///< closes a row that standard output leaves open
 
     KeyDecoder decoder{};
     unsigned char key_bytes[key_bytes_capacity];  ///< read from the keyboard, not yet decoded
