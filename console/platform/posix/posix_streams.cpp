@@ -144,10 +144,21 @@ int platform_read_input_byte() {
 }
 
 InputLine platform_peek_input_line() {
+    if (platform.answering) {
+        platform.answering = false;
+        act_on_ending_signal();
+    }
     if (input_block_used_up(platform.in) && !read_input_block()) return {};
     return {platform.in.bytes + platform.in.position, input_line_ahead(platform.in)};
 }
 
-void platform_take_input(std::size_t count) { input_take_bytes(platform.in, count); }
+void platform_take_input(std::size_t count) {
+    const bool after_cr = platform.in.last_was_cr.load(std::memory_order_relaxed);
+    input_take_bytes(platform.in, count);
+    // Taken through a line's end, as byte by byte: its answer is now being written.
+    const unsigned char* const last = platform.in.bytes + platform.in.position - 1;
+    const bool pair_line_feed = *last == '\n' && (count > 1 ? last[-1] == '\r' : after_cr);
+    platform.answering = *last == '\r' || (*last == '\n' && !pair_line_feed);
+}
 
 }  // namespace tolvenar
