@@ -67,8 +67,10 @@ else()
   install(TARGETS tolvenar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # The compiler's version strings in .comment serve no one, and strip leaves them; Debian's own
   # packages carry none.
-  install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
-    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tolvenar\" COMMAND_ERROR_IS_FATAL ANY)")
+  if(CMAKE_OBJCOPY)
+    install(CODE "execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tolvenar\" COMMAND_ERROR_IS_FATAL ANY)")
+  endif()
   install(FILES ${manual_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   install(FILES ${tolvenar_packaging}/tolvenar.bash
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tolvenar)

@@ -26,6 +26,8 @@ std::unique_ptr<InputBlock> block_of(const std::string& text, std::int64_t start
     return in;
 }
 
+int end_of_file(std::int64_t) { return -1; }
+
 std::string take(InputBlock& in, std::size_t count) {
     std::string out;
     for (; count > 0 && !input_block_used_up(in); --count) out += static_cast<char>(input_take_byte(in));
@@ -53,6 +55,41 @@ TEST(InputBlock, EveryLineEndIsDeliveredAsTheEditorTakesIt) {
     std::memcpy(in->bytes, "\n2", 2);
     input_block_filled(*in, 2);
     EXPECT_EQ(take(*in, 2), "\n2");
+}
+
+// The line the block delivers next runs to the first byte delivered as a carriage return, and
+// taking it at once leaves the block as taking its bytes one by one does.
+TEST(InputBlock, ALineIsTakenWholeAsItsBytesWouldBe) {
+    const struct {
+        const char* read;
+        std::size_t taken;  // bytes taken one by one first
+        std::size_t ahead;
+    } cases[] = {
+        {"12\r\n34\r\n", 0, 3}, {"12\r\n34\r\n", 3, 4},  // the LF of a CR LF starts the next line
+        {"12\r\n34\r\n", 7, 0},                          // it alone is no line
+        {"12\n34\n", 0, 3},     {"12\n34\n", 3, 3},     {"\n\n", 1, 1},
+        {"\r\n\n", 1, 2},       {"1234", 0, 0},         {"", 0, 0},
+        {"12\r", 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.read) + " after " + std::to_string(c.taken));
+        auto whole = block_of(c.read, 100);
+        auto by_byte = block_of(c.read, 100);
+        take(*whole, c.taken);
+        take(*by_byte, c.taken);
+        ASSERT_EQ(input_line_ahead(*whole), c.ahead);
+        if (c.ahead == 0) continue;
+        input_take_bytes(*whole, c.ahead);
+        const std::string line = take(*by_byte, c.ahead);
+        EXPECT_EQ(line.back(), '\r');
+        EXPECT_EQ(whole->position, by_byte->position);
+        EXPECT_EQ(whole->delivered, by_byte->delivered);
+        EXPECT_EQ(whole->last_was_cr, by_byte->last_was_cr);
+        for (bool whole_lines : {false, true}) {
+            EXPECT_EQ(input_offset_to_put_back(*whole, end_of_file, whole_lines),
+                      input_offset_to_put_back(*by_byte, end_of_file, whole_lines));
+        }
+    }
 }
 
 int bytes_asked = 0;

@@ -59,6 +59,26 @@ inline std::uint8_t input_take_byte(InputBlock& in) {
     return byte;
 }
 
+/// How many bytes the next line of the block takes, when the block holds its end: up to and
+/// including the first byte delivered as a carriage return (a CR, or a line feed not after one).
+/// Every byte before that is delivered as itself. 0 when the block holds no such byte.
+inline std::size_t input_line_ahead(const InputBlock& in) {
+    std::size_t i = in.position;
+    // The line feed of a CR LF pair whose CR ended the line before: delivered as itself.
+    if (i < in.length && in.bytes[i] == '\n' && in.last_was_cr.load(std::memory_order_relaxed)) ++i;
+    while (i < in.length && in.bytes[i] != '\r' && in.bytes[i] != '\n') ++i;
+    return i < in.length ? i + 1 - in.position : 0;
+}
+
+/// Delivers the next `count` bytes of the block at once (at least one, and no more than it holds),
+/// with the same count and line-end rule as byte by byte.
+inline void input_take_bytes(InputBlock& in, std::size_t count) {
+    in.position += count;
+    in.last_was_cr.store(in.bytes[in.position - 1] == '\r', std::memory_order_relaxed);
+    in.delivered.store(in.delivered.load(std::memory_order_relaxed) + static_cast<std::int64_t>(count),
+                       std::memory_order_relaxed);
+}
+
 /// `count` more bytes of the input were read by blocks, for a caller that takes the lines itself
 /// (the answer lines) and says which it has not answered yet.
 inline void input_read_by_blocks(InputBlock& in, std::size_t count) {

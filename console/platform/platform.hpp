@@ -146,6 +146,19 @@ PcKey platform_read_key();
 void platform_discard_keys();
 /// The next byte of redirected standard input, or -1 at its end.
 int platform_read_input_byte();
+/// A line of redirected standard input that has been read whole: its bytes, the last the one that
+/// ends it (delivered as a carriage return), each other delivered as the byte it is.
+struct InputLine {
+    const unsigned char* bytes = nullptr;
+    std::size_t count = 0;  ///< 0: the line's end has not been read yet, or the input has ended
+};
+/// The line that redirected standard input delivers next, when what has been read holds its end;
+/// when every byte read has been delivered, the next block is read first (as the next byte would
+/// be). Nothing is taken: the bytes stay valid until the next call into the input.
+InputLine platform_peek_input_line();
+/// Takes the first `count` bytes (1 or more) of the line just peeked, as `count` calls of
+/// platform_read_input_byte would.
+void platform_take_input(std::size_t count);
 /// Waits a short fixed time.
 void platform_pause_milliseconds(unsigned milliseconds);
 

@@ -139,4 +139,11 @@ int platform_read_input_byte() {
     return input_take_byte(platform.in);
 }
 
+InputLine platform_peek_input_line() {
+    if (input_block_used_up(platform.in) && !read_input_block()) return {};
+    return {platform.in.bytes + platform.in.position, input_line_ahead(platform.in)};
+}
+
+void platform_take_input(std::size_t count) { input_take_bytes(platform.in, count); }
+
 }  // namespace tolvenar

@@ -251,15 +251,28 @@ void platform_write_output_past_buffer(const char* bytes, std::size_t count) {
     output_through_block(platform.out, platform_output, bytes, count, flush_output);
 }
 
-int platform_read_input_byte() {
-    if (input_block_used_up(platform.in)) {
-        // Whoever feeds this input may wait for what was written before it.
-        flush_output();
-        const std::size_t got = read_input_some(input_block_to_refill(platform.in), input_block_capacity);
-        input_block_filled(platform.in, got);
-        if (got == 0) return -1;
-    }
-    return input_take_byte(platform.in);
+namespace {
+
+// Reads the next block of standard input when every byte of the last has been delivered; false at
+// the input's end.
+bool input_ready() {
+    if (!input_block_used_up(platform.in)) return true;
+    // Whoever feeds this input may wait for what was written before it.
+    flush_output();
+    const std::size_t got = read_input_some(input_block_to_refill(platform.in), input_block_capacity);
+    input_block_filled(platform.in, got);
+    return got > 0;
 }
+
+}  // namespace
+
+int platform_read_input_byte() { return input_ready() ? input_take_byte(platform.in) : -1; }
+
+InputLine platform_peek_input_line() {
+    if (!input_ready()) return {};
+    return {platform.in.bytes + platform.in.position, input_line_ahead(platform.in)};
+}
+
+void platform_take_input(std::size_t count) { input_take_bytes(platform.in, count); }
 
 }  // namespace tolvenar
