@@ -96,6 +96,19 @@ constexpr std::array<ExtendedKey, 256> make_extended_keys() {
 
 constexpr std::array<ExtendedKey, 256> extended_keys = make_extended_keys();
 
+// The bytes of redirected input that are the character of their own code.
+constexpr std::array<bool, 256> make_characters_as_read() {
+    std::array<bool, 256> as_read{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const KeyEvent event = byte < 32 ? control_character(static_cast<std::uint8_t>(byte))
+                                         : character(static_cast<std::uint8_t>(byte));
+        as_read[byte] = event.kind == Kind::character && event.code == byte;
+    }
+    return as_read;
+}
+
+constexpr std::array<bool, 256> characters_as_read = make_characters_as_read();
+
 }  // namespace
 
 bool translate_key(PcKey key, bool enhanced, KeyEvent& event) {
@@ -120,6 +133,12 @@ KeyEvent translate_input_byte(int byte) {
     if (byte < 0 || byte > 255) return {Kind::end_of_input, 0};
     const auto code = static_cast<std::uint8_t>(byte);
     return code < 32 ? control_character(code) : character(code);
+}
+
+std::size_t input_characters_ahead(const unsigned char* bytes, std::size_t count) {
+    std::size_t i = 0;
+    while (i < count && characters_as_read[bytes[i]]) ++i;
+    return i;
 }
 
 bool key_waiting() { return platform_key_waiting(); }

@@ -2,6 +2,7 @@
 // Key acquisition: the next key of the keyboard, or the next byte of redirected input, as one
 // input event of the line editor.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "console/platform/platform.hpp"
@@ -42,5 +43,8 @@ bool take_key_event(const ConsoleState& console, KeyEvent& event);
 bool translate_key(PcKey key, bool enhanced, KeyEvent& event);
 /// The event of a byte of redirected input (-1: its end). Byte 254 is the character 254.
 KeyEvent translate_input_byte(int byte);
+/// How many of the bytes of redirected input, from the first, are each the character of its own
+/// code: the bytes the line editor places as they are.
+std::size_t input_characters_ahead(const unsigned char* bytes, std::size_t count);
 
 }  // namespace tolvenar

@@ -1,5 +1,7 @@
 #include "console/line_input.hpp"
 
+#include <cstring>
+
 #include "console/console_state.hpp"
 #include "console/failure.hpp"
 #include "console/key_acquisition.hpp"
@@ -292,6 +294,32 @@ void act_on_editing_code(Session& s, std::uint8_t code) {
     }
 }
 
+// With both sides redirected nothing of the editing is shown, so a line of characters the editor
+// places as they are, ended by ENTER, is taken from the input in one step rather than byte by
+// byte: its characters are placed in the batches of 16 their bytes would have made, and ENTER
+// acts as its byte would. False, with nothing taken, when the next line holds anything else or
+// its end has not been read yet; it is then taken byte by byte. (The screen batch of 34,000
+// entries takes 95.4M instructions so, against 109.2M byte by byte: 2,805 an entry against 3,212.)
+bool take_whole_line(Session& s) {
+    const InputLine line = platform_peek_input_line();
+    if (line.count == 0) return false;
+    // A line feed before the line's end is the one of a CR LF that ended the line before: editing
+    // code 10, which does nothing on a fresh line.
+    const std::size_t first = line.count > 1 && line.bytes[0] == '\n' ? 1 : 0;
+    const std::size_t end = line.count - 1;
+    if (input_characters_ahead(line.bytes + first, end - first) != end - first) return false;
+    LineEditor& e = s.editor;
+    for (std::size_t i = first; i < end; i += pending_capacity) {
+        const std::size_t n = end - i < pending_capacity ? end - i : pending_capacity;
+        std::memcpy(e.pending, line.bytes + i, n);
+        e.pending_count = static_cast<std::uint8_t>(n);
+        place_pending(s);
+    }
+    platform_take_input(line.count);
+    act_on_editing_code(s, enter);
+    return true;
+}
+
 void show_cursor(const Session& s) {
     if (!s.shown) return;
     platform_set_cursor(s.console.cursor_row, s.console.cursor_column);
@@ -305,6 +333,7 @@ void edit(Session& s) {
     c.echo_on_screen = true;
     if (s.shown) resolve_pending_wrap(s);
     platform_set_cursor_shape(CursorShape::hidden);
+    if (!s.shown) take_whole_line(s);
     while (!e.finished) {
         // Type-ahead is gathered while further keys wait, so a burst costs one screen update.
         if (!c.input_redirected && !key_waiting()) place_pending(s);

@@ -16,10 +16,10 @@ struct Text {
 inline constexpr std::size_t text_capacity = 255;
 
 /// The characters of a text, without copying.
-inline std::string_view text_view(const Text& text) noexcept { return {text.bytes.data(), text.length}; }
+constexpr std::string_view text_view(const Text& text) noexcept { return {text.bytes.data(), text.length}; }
 
 /// Replaces the contents of `text` with `from`, cut at 255 characters.
-inline void assign_text(Text& text, std::string_view from) noexcept {
+constexpr void assign_text(Text& text, std::string_view from) noexcept {
     const std::size_t n = from.size() < text_capacity ? from.size() : text_capacity;
     for (std::size_t i = 0; i < n; ++i) text.bytes[i] = from[i];
     text.length = static_cast<std::uint8_t>(n);

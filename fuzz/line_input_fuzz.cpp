@@ -284,6 +284,33 @@ void at_wait() {
     }
 }
 
+// A fresh fake and console in the setting the first three bytes choose.
+void prepare(const std::uint8_t* data, const PlatformFacts& facts) {
+    reset_fake_platform(facts);
+    start_console(console, facts);
+    console.key_line_on = (data[0] & 16) != 0;
+    clear_console(console);
+    console.cursor_row = static_cast<std::uint8_t>(1 + data[1] % console.scroll_bottom);
+    console.cursor_column = static_cast<std::uint8_t>(1 + data[2] % (console.screen_width + 1));
+}
+
+// The lines read from the fake's input until the program ends, with a redirected input taken
+// byte by byte only.
+std::vector<std::string> lines_byte_by_byte(std::uint16_t flags) {
+    fake_platform().input_lines_whole = false;
+    std::vector<std::string> lines;
+    try {
+        for (;;) {
+            Text line;
+            read_line(console, {}, line, 0, flags);
+            lines.emplace_back(text_view(line));
+        }
+    } catch (const FakeExit& e) {
+        require(e.status == 0);
+    }
+    return lines;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -294,16 +321,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     facts.input_redirected = (setting & 1) != 0;
     facts.output_redirected = (setting & 2) != 0;
     facts.screen_width = (setting & 4) != 0 ? 40 : 80;
-    reset_fake_platform(facts);
+    prepare(data, facts);
     FakePlatform& fake = fake_platform();
     fake.keys_show_waiting = (setting & 8) != 0;
     fake.on_wait = at_wait;
-    start_console(console, facts);
-    console.key_line_on = (setting & 16) != 0;
-    clear_console(console);
-    console.cursor_row = static_cast<std::uint8_t>(1 + data[1] % console.scroll_bottom);
-    console.cursor_column = static_cast<std::uint8_t>(1 + data[2] % (console.screen_width + 1));
     const std::uint16_t flags = (setting & 32) != 0 ? 2 : 1;
+    const std::uint8_t* const setting_bytes = data;
     data += 3;
     size -= 3;
 
@@ -321,6 +344,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         run.keys.push_back(row);
     }
 
+    std::vector<std::string> returned;
     try {
         // Every line takes at least one key or byte, so the input runs out.
         for (;;) {
@@ -334,6 +358,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             catch_up();
             require(run.lines.size() == 1 && run.keys[run.acted - 1].action == Action::enter);
             require(text_view(line) == run.lines.back());
+            returned.push_back(run.lines.back());
             run.lines.clear();
             // Apart from the model: with no editing code before ENTER, the line is a start of
             // what was typed.
@@ -355,6 +380,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The input ran out with a line unfinished: no line was returned for it.
     require(run.lines.empty());
+    // With both sides redirected, lines are taken whole where they can be: the same input taken
+    // byte by byte gives the same lines and the same bytes of output, bells included.
+    if (facts.input_redirected && facts.output_redirected) {
+        const std::string input = fake.input;
+        const std::string output = fake.output;
+        prepare(setting_bytes, facts);
+        fake.input = input;
+        require(lines_byte_by_byte(flags) == returned);
+        require(fake.output == output);
+    }
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <utility>
 
 #include "console/numeric/picture_format.hpp"
 
@@ -10,7 +11,7 @@ namespace tolvenar {
 namespace {
 
 // A text through a picture that the value fits, with its blanks counted.
-PlanText picture_text(float value, std::string_view picture) noexcept {
+constexpr PlanText picture_text(float value, std::string_view picture) noexcept {
     const FieldText formatted = format_through_picture(value, locate_picture_field(picture).field);
     PlanText text;
     const std::size_t length = formatted.length < sizeof text.bytes ? formatted.length : sizeof text.bytes;
@@ -20,7 +21,7 @@ PlanText picture_text(float value, std::string_view picture) noexcept {
     return text;
 }
 
-PlanChannel channel_of(const IdentificationState& state) {
+constexpr PlanChannel channel_of(const IdentificationState& state) {
     PlanChannel channel;
     channel.transmit_frequency = state.transmit_frequency;
     channel.receive_frequency = state.receive_frequency;
@@ -41,24 +42,33 @@ bool same_bits(float a, float b) noexcept {
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
-}  // namespace
-
-BandPlan make_band_plan() {
-    BandPlan plan;
+// Channel g of the plan: its raster frequency identified and its receive frequency derived; the
+// fresh record for 0.
+constexpr PlanChannel plan_channel_of(std::size_t g) {
     IdentificationState state;
-    update_receive_frequency(state);
-    plan.channels[0] = channel_of(state);
-    for (std::size_t g = 1; g <= plan_channels; ++g) {
+    if (g != 0) {
         // The raster frequency of a global number identifies as that number.
         state.transmit_frequency = raster_frequency(static_cast<float>(g));
         identify_channel(state);
-        update_receive_frequency(state);
-        plan.channels[g] = channel_of(state);
     }
-    return plan;
+    update_receive_frequency(state);
+    return channel_of(state);
 }
 
-const BandPlan band_plan = make_band_plan();
+// Each channel is a constant of its own, so that no one evaluation grows past the compilers'
+// limits of constant evaluation.
+template <std::size_t G>
+constexpr PlanChannel plan_channel = plan_channel_of(G);
+
+template <std::size_t... G>
+constexpr BandPlan plan_of(std::index_sequence<G...> /*unused*/) {
+    return BandPlan{{plan_channel<G>...}};
+}
+
+}  // namespace
+
+// Made while compiling: a run computes nothing of it.
+constinit const BandPlan band_plan = plan_of(std::make_index_sequence<plan_channels + 1>{});
 
 const PlanChannel* channel_held(const IdentificationState& state) noexcept {
     const float g = state.global_number;

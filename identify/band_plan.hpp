@@ -1,5 +1,5 @@
 #pragma once
-// The band plan as data: every channel's values and texts, made once at start-up by the
+// The band plan as data: every channel's values and texts, made while compiling by the
 // identification and the pictures themselves. Every field shown for an identified entry is a
 // function of its global number alone, so the views copy a channel's texts from here instead of
 // formatting the same few hundred values again and again.
@@ -52,12 +52,9 @@ struct BandPlan {
     PlanChannel channels[plan_channels + 1];
 };
 
-/// The plan of this run, made before main.
+/// The plan: each channel's raster frequency identified, its receive frequency derived and each
+/// value written through its picture, all while compiling.
 extern const BandPlan band_plan;
-
-/// Makes the plan: each channel's raster frequency identified, its receive frequency derived and
-/// each value written through its picture.
-BandPlan make_band_plan();
 
 /// The entry of the plan that the record holds, bit for bit in every value shown: its identified
 /// channel, or the fresh entry for a record with no channel. Null for any other record.

@@ -2,6 +2,7 @@
 // The record of values kept from one entry to the next, and the arithmetic that places a
 // transmit frequency on the channel raster and in its band's table.
 
+#include <bit>
 #include <cstdint>
 #include <string_view>
 
@@ -52,13 +53,82 @@ enum class EntryVerdict : std::uint8_t {
 void reset_identification_state(IdentificationState& state);
 /// Places the accepted transmit frequency on the raster and in its band's table. Returns false
 /// when the entry is invalid (global number 667); the fields then hold what the search left.
-bool identify_channel(IdentificationState& state);
+constexpr bool identify_channel(IdentificationState& state);
 /// Derives the receive frequency from an identified transmit frequency.
-void update_receive_frequency(IdentificationState& state);
+constexpr void update_receive_frequency(IdentificationState& state);
 /// The single nearest the raster frequency of a global number, as identify_channel stores it.
-float raster_frequency(float global_number);
+constexpr float raster_frequency(float global_number);
 /// An entry's value as the entry loop takes it: stored as the transmit frequency, rounded to a
 /// single, tested against the limits as singles, and identified.
 EntryVerdict take_entry_value(IdentificationState& state, double value);
+
+// ---- Definitions: constexpr, so that the band plan is made while compiling ----------------------
+
+namespace detail {
+
+constexpr float band_a_start = 333.0F;
+constexpr float band_b_start = 334.0F;
+
+// The integer nearest to q, ties to even, with the sign of q, as nearbyint gives it: the sum of
+// |q| and 2^52 is rounded to a whole number, and every |q| from 2^52 on is whole already.
+constexpr double nearest_integer(double q) noexcept {
+    constexpr double two_to_52 = 4503599627370496.0;
+    const bool negative = std::bit_cast<std::uint64_t>(q) >> 63 != 0;
+    const double magnitude = negative ? -q : q;
+    if (!(magnitude < two_to_52)) return q;  // whole already, or not a number
+    const double rounded = (magnitude + two_to_52) - two_to_52;
+    return negative ? -rounded : rounded;
+}
+
+// The band search walks band A from 333 down to 1 and then band B from 334 up to 666, each in
+// rows of 21 cells, with the record's own fields as its counters. Its result has a closed form:
+// the k-th number searched (from 0) stands in row k div 21 + 1, cell k mod 21 + 1. A number the
+// search never meets leaves the counters where band B runs out: its 334th number, 667.
+constexpr void place_in_table(IdentificationState& state, float first_searched, float k) {
+    state.search_number = first_searched;
+    // k is never negative, so the truncation is the floor.
+    state.channel_number = static_cast<float>(static_cast<int>(k / cell_count)) + 1.0F;
+    state.cell_number = k - (state.channel_number - 1.0F) * cell_count + 1.0F;
+}
+
+}  // namespace detail
+
+constexpr bool identify_channel(IdentificationState& state) {
+    // The quotient must be taken in double: in single precision some accepted frequencies land
+    // on the neighbouring channel.
+    const double q = (static_cast<double>(state.transmit_frequency) - static_cast<double>(raster_origin)) /
+                     static_cast<double>(channel_spacing);
+    state.global_number = static_cast<float>(detail::nearest_integer(q));
+    state.transmit_frequency = raster_frequency(state.global_number);
+    state.band_a_first = detail::band_a_start;
+    state.band_b_first = detail::band_b_start;
+
+    const float g = state.global_number;
+    if (g >= 1.0F && g <= detail::band_a_start) {
+        detail::place_in_table(state, g, detail::band_a_start - g);
+        assign_text(state.cellular_band, "A");
+        return true;
+    }
+    if (g >= detail::band_b_start && g <= highest_global_number) {
+        detail::place_in_table(state, g, g - detail::band_b_start);
+        assign_text(state.cellular_band, "B");
+        return true;
+    }
+    detail::place_in_table(state, highest_global_number + 1.0F,
+                           highest_global_number + 1.0F - detail::band_b_start);
+    return false;
+}
+
+constexpr float raster_frequency(float global_number) {
+    return static_cast<float>(static_cast<double>(global_number) * static_cast<double>(channel_spacing) +
+                              static_cast<double>(raster_origin));
+}
+
+constexpr void update_receive_frequency(IdentificationState& state) {
+    if (state.transmit_frequency >= lowest_transmit_frequency) {
+        state.receive_frequency = static_cast<float>(static_cast<double>(state.transmit_frequency) -
+                                                     static_cast<double>(receive_offset));
+    }
+}
 
 }  // namespace tolvenar

@@ -582,6 +582,68 @@ TEST_F(LineInput, WithBothRedirectedNothingReachesTheScreen) {
     for (const FakeWait& w : fake_platform().waits) EXPECT_EQ(w.shape, CursorShape::hidden);
 }
 
+// Both sides redirected: a line of characters the editor places as they are is taken from the
+// input whole, anything else byte by byte, and either way the run gives the same lines and the
+// same bytes of output, bells and failure report included.
+struct WholeRun {
+    std::vector<std::string> lines;
+    std::string output;
+    int status = -1;
+    std::size_t taken_whole = 0;
+};
+
+class BothRedirectedLineInput : public LineInput {
+   protected:
+    WholeRun run(std::string_view input, bool whole) {
+        start(true, true);
+        fake_platform().input.assign(input);
+        fake_platform().input_lines_whole = whole;
+        WholeRun r;
+        try {
+            for (;;) r.lines.push_back(read());
+        } catch (const FakeExit& e) {
+            r.status = e.status;
+        }
+        r.output = fake_platform().output;
+        r.taken_whole = fake_platform().lines_taken_whole;
+        return r;
+    }
+};
+
+TEST_F(BothRedirectedLineInput, LinesTakenWholeGiveTheBytesOfLinesTakenByteByByte) {
+    using namespace std::string_literals;
+    const std::string long_line = counting_digits(300);
+    const struct {
+        std::string input;
+        std::size_t whole;  ///< lines taken whole
+    } cases[] = {
+        {"870.04\r\n885\r\n\r\n", 3},  // the line feed of each CR LF starts the next line
+        {"870.04\r885\r\r", 3},
+        {"\n870\r\r", 2},  // a line feed before the first line as well
+        {std::string(255, '8') + "\r" + std::string(256, '8') + "\r" + long_line + "\r\r", 4},
+        {std::string(262, ' ') + "\r\r", 2},
+        {"a\001\032\177\376\377\r\r", 2},  // control characters entered as characters, high bytes
+        {"abc\b\033870.04\r\r"s, 1},       // editing codes: byte by byte
+        {"ab\tc\r\r", 1},
+        {"a\0b\r\r"s, 1},             // a NUL is entered as 254
+        {"ab\ncd\r\r", 1},            // a line feed inside a line, which only ends insert mode
+        {long_line + "\022\r\r", 1},  // a long line, then insert mode
+        {"88\0030\r"s, 0},            // the break
+        {"870\r885", 1},              // the end of input inside a line
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input.substr(0, 40));
+        const WholeRun whole = run(c.input, true);
+        const WholeRun by_byte = run(c.input, false);
+        EXPECT_EQ(whole.lines, by_byte.lines);
+        EXPECT_EQ(whole.output, by_byte.output);
+        EXPECT_EQ(whole.status, by_byte.status);
+        EXPECT_EQ(whole.taken_whole, c.whole);
+        EXPECT_EQ(by_byte.taken_whole, 0U);
+    }
+}
+
 }  // namespace
 
 }  // namespace tolvenar

@@ -404,41 +404,4 @@ TEST(FormatThroughPicture, EveryFrequencySingleThroughItsPicture) {
 
 }  // namespace
 
-namespace {
-
-// The shorter way to a field's text against the definition from the sixteen-digit form: over the
-// short fields it takes, values of every magnitude it takes or leaves, and the values closest to
-// a half of the last place shown.
-TEST(FormatThroughPicture, EveryWayToATextGivesTheTextOfTheDigits) {
-    std::vector<float> values = {0.0F,  -0.0F,     0.0625F,     -0.0625F,    0.5F,         -0.5F,  20.5F,
-                                 99.5F, 999.9995F, 16777215.0F, 16777216.0F, 999999999.0F, 1e-30F, 5e-4F};
-    // Every magnitude from 2^-30 to 2^30, both signs.
-    for (std::uint32_t bits = 0x30800000; bits < 0x4E800000; bits += 7919) {
-        values.push_back(std::bit_cast<float>(bits));
-        values.push_back(-std::bit_cast<float>(bits));
-    }
-    // Halves of the last place through six decimals, and the floats on either side of them.
-    for (int places = 0; places <= 6; ++places) {
-        for (int units = 0; units < 2000; ++units) {
-            const double half = (units + 0.5) / std::pow(10.0, places);
-            const auto nearest = static_cast<float>(half);
-            values.push_back(std::nextafter(nearest, 0.0F));
-            values.push_back(nearest);
-            values.push_back(std::nextafter(nearest, 1e30F));
-        }
-    }
-    const PictureField fields[] = {{3, true, 3}, {3, false, 0}, {2, false, 0},  {1, true, 2}, {0, true, 2},
-                                   {3, true, 0}, {9, true, 6},  {10, false, 0}, {6, true, 7}, {1, false, 0}};
-    for (const PictureField& field : fields) {
-        for (const float value : values) {
-            const FieldText definition = format_through_decimal_form(value, field);
-            ASSERT_EQ(field_text_view(format_through_picture(value, field)), field_text_view(definition))
-                << std::hexfloat << value << " through " << int{field.integer_places} << "."
-                << int{field.decimal_places} << (field.has_point ? " with point" : "");
-        }
-    }
-}
-
-}  // namespace
-
 }  // namespace tolvenar

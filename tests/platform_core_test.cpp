@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@ std::unique_ptr<InputBlock> block_of(const std::string& text, std::int64_t start
     input_block_filled(*in, text.size());
     return in;
 }
+
+int end_of_file(std::int64_t) { return -1; }
 
 std::string take(InputBlock& in, std::size_t count) {
     std::string out;
@@ -53,6 +56,41 @@ TEST(InputBlock, EveryLineEndIsDeliveredAsTheEditorTakesIt) {
     std::memcpy(in->bytes, "\n2", 2);
     input_block_filled(*in, 2);
     EXPECT_EQ(take(*in, 2), "\n2");
+}
+
+// The line the block delivers next runs to the first byte delivered as a carriage return, and
+// taking it at once leaves the block as taking its bytes one by one does.
+TEST(InputBlock, ALineIsTakenWholeAsItsBytesWouldBe) {
+    const struct {
+        const char* read;
+        std::size_t taken;  // bytes taken one by one first
+        std::size_t ahead;
+    } cases[] = {
+        {"12\r\n34\r\n", 0, 3}, {"12\r\n34\r\n", 3, 4},  // the LF of a CR LF starts the next line
+        {"12\r\n34\r\n", 7, 0},                          // it alone is no line
+        {"12\n34\n", 0, 3},     {"12\n34\n", 3, 3},     {"\n\n", 1, 1},
+        {"\r\n\n", 1, 2},       {"1234", 0, 0},         {"", 0, 0},
+        {"12\r", 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.read) + " after " + std::to_string(c.taken));
+        auto whole = block_of(c.read, 100);
+        auto by_byte = block_of(c.read, 100);
+        take(*whole, c.taken);
+        take(*by_byte, c.taken);
+        ASSERT_EQ(input_line_ahead(*whole), c.ahead);
+        if (c.ahead == 0) continue;
+        input_take_bytes(*whole, c.ahead);
+        const std::string line = take(*by_byte, c.ahead);
+        EXPECT_EQ(line.back(), '\r');
+        EXPECT_EQ(whole->position, by_byte->position);
+        EXPECT_EQ(whole->delivered, by_byte->delivered);
+        EXPECT_EQ(whole->last_was_cr, by_byte->last_was_cr);
+        for (bool whole_lines : {false, true}) {
+            EXPECT_EQ(input_offset_to_put_back(*whole, end_of_file, whole_lines),
+                      input_offset_to_put_back(*by_byte, end_of_file, whole_lines));
+        }
+    }
 }
 
 int bytes_asked = 0;
@@ -109,13 +147,36 @@ TEST(InputBlock, TheNextReaderStartsOnTheNextLine) {
     EXPECT_EQ(input_offset_to_put_back(*two, end_at, true), 104);
     take(*two, 1);
     EXPECT_EQ(input_offset_to_put_back(*two, end_at, true), 108);  // with the LF after the CR
-    // Read by blocks, the caller's count of bytes not yet answered sets the last whole line.
-    auto lines = std::make_unique<InputBlock>();
-    lines->start = 100;
-    input_read_by_blocks(*lines, 10);
-    input_unanswered(*lines, 4);
-    input_read_by_blocks(*lines, 10);
-    EXPECT_EQ(input_offset_to_put_back(*lines, line_feed_at, true), 106);
+    // Read by blocks, the answer lines say how much they took, or that the line it ends inside
+    // counts as read through its end, which is looked for in the file after the bytes taken.
+    struct LinesCase {
+        std::int64_t taken;
+        bool through;
+        std::int64_t offset;
+    };
+    const LinesCase lines_cases[] = {
+        {6, false, 106},
+        {0, true, 103},   // the LF at 102
+        {3, true, 110},   // the LF at 109, past a first read
+        {10, true, 111},  // no LF: the file's end
+    };
+    for (const LinesCase& c : lines_cases) {
+        auto lines = std::make_unique<InputBlock>();
+        lines->start = 100;
+        input_read_by_blocks(*lines, 10);
+        StreamEnd end;
+        end.input_taken = c.taken;
+        end.through_line_end = c.through;
+        // The file from offset 100: "ab\ncdefgh\nz", read at most 4 bytes at a time.
+        const auto read_at = [](std::int64_t offset, unsigned char* into, std::size_t) -> std::size_t {
+            const std::string_view file = "ab\ncdefgh\nz";
+            const auto at = static_cast<std::size_t>(offset - 100);
+            if (at >= file.size()) return 0;
+            return file.substr(at, 4).copy(reinterpret_cast<char*>(into), 4);
+        };
+        unsigned char scratch[input_block_capacity];
+        EXPECT_EQ(lines_offset_to_put_back(*lines, end, read_at, scratch), c.offset) << c.taken;
+    }
     // An input that cannot seek, or that was never read, is left alone.
     auto pipe = block_of("1\n", -1);
     take(*pipe, 2);

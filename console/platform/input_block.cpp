@@ -1,5 +1,7 @@
 #include "console/platform/input_block.hpp"
 
+#include <cstring>
+
 namespace tolvenar {
 
 namespace {
@@ -45,6 +47,22 @@ std::int64_t input_offset_to_put_back(const InputBlock& in, int (*byte_at)(std::
     if (!last_was_cr) return taken_end;
     const int next = in.position < in.length ? in.bytes[in.position] : byte_at(taken_end);
     return next == '\n' ? taken_end + 1 : taken_end;
+}
+
+std::int64_t lines_offset_to_put_back(const InputBlock& in, const StreamEnd& end,
+                                      std::size_t (*read_at)(std::int64_t offset, unsigned char* into,
+                                                             std::size_t capacity),
+                                      unsigned char* scratch) {
+    if (in.start < 0 || !in.read) return -1;
+    std::int64_t offset = in.start + end.input_taken;
+    if (!end.through_line_end) return offset;
+    for (;;) {
+        const std::size_t got = read_at(offset, scratch, input_block_capacity);
+        if (got == 0) return offset;
+        const void* const found = std::memchr(scratch, '\n', got);
+        if (found != nullptr) return offset + (static_cast<const unsigned char*>(found) - scratch) + 1;
+        offset += static_cast<std::int64_t>(got);
+    }
 }
 
 }  // namespace tolvenar

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/platform/platform.hpp"
+
 namespace tolvenar {
 
 inline constexpr std::size_t input_block_capacity = std::size_t{1} << 16;
@@ -30,8 +32,8 @@ struct InputBlock {
     // Atomic: an end on another thread (the Windows console's control handler) puts the offset back.
     std::atomic<std::int64_t> delivered{0};  ///< bytes of the input delivered (or read, by blocks)
     std::atomic<bool> last_was_cr{false};    ///< the last byte delivered was a carriage return
-    /// Bytes delivered up to the end of the last whole line before this block (or, read by blocks,
-    /// the last line answered). A line ends with its carriage return or its line feed.
+    /// Bytes delivered up to the end of the last whole line before this block. A line ends with its
+    /// carriage return or its line feed.
     std::atomic<std::int64_t> lines_end{0};
     std::atomic<bool> lines_end_cr{false};  ///< that line ended with a carriage return
 };
@@ -59,20 +61,32 @@ inline std::uint8_t input_take_byte(InputBlock& in) {
     return byte;
 }
 
-/// `count` more bytes of the input were read by blocks, for a caller that takes the lines itself
-/// (the answer lines) and says which it has not answered yet.
-inline void input_read_by_blocks(InputBlock& in, std::size_t count) {
-    in.read = true;
+/// How many bytes the next line of the block takes, when the block holds its end: up to and
+/// including the first byte delivered as a carriage return (a CR, or a line feed not after one).
+/// Every byte before that is delivered as itself. 0 when the block holds no such byte.
+inline std::size_t input_line_ahead(const InputBlock& in) {
+    std::size_t i = in.position;
+    // The line feed of a CR LF pair whose CR ended the line before: delivered as itself.
+    if (i < in.length && in.bytes[i] == '\n' && in.last_was_cr.load(std::memory_order_relaxed)) ++i;
+    while (i < in.length && in.bytes[i] != '\r' && in.bytes[i] != '\n') ++i;
+    return i < in.length ? i + 1 - in.position : 0;
+}
+
+/// Delivers the next `count` bytes of the block at once (at least one, and no more than it holds),
+/// with the same count and line-end rule as byte by byte.
+inline void input_take_bytes(InputBlock& in, std::size_t count) {
+    in.position += count;
+    in.last_was_cr.store(in.bytes[in.position - 1] == '\r', std::memory_order_relaxed);
     in.delivered.store(in.delivered.load(std::memory_order_relaxed) + static_cast<std::int64_t>(count),
                        std::memory_order_relaxed);
 }
 
-/// Of the bytes read by blocks, the last `count` are not answered yet: the whole lines taken end
-/// before them.
-inline void input_unanswered(InputBlock& in, std::size_t count) {
-    in.lines_end.store(in.delivered.load(std::memory_order_relaxed) - static_cast<std::int64_t>(count),
+/// `count` more bytes of the input were read by blocks, for a caller that takes the lines itself
+/// (the answer lines) and says how much of them it took (StreamEnd).
+inline void input_read_by_blocks(InputBlock& in, std::size_t count) {
+    in.read = true;
+    in.delivered.store(in.delivered.load(std::memory_order_relaxed) + static_cast<std::int64_t>(count),
                        std::memory_order_relaxed);
-    in.lines_end_cr.store(false, std::memory_order_relaxed);
 }
 
 /// Where the next reader of the input is to start: just after the bytes delivered or, with
@@ -85,5 +99,15 @@ inline void input_unanswered(InputBlock& in, std::size_t count) {
 /// last carriage return.
 std::int64_t input_offset_to_put_back(const InputBlock& in, int (*byte_at)(std::int64_t offset),
                                       bool whole_lines);
+
+/// Where the next reader of the input is to start after the answer lines, which read it by blocks:
+/// just after the bytes they took, or through the end of the line those end inside, which
+/// `read_at` looks for: it reads the input at an offset into `scratch` (input_block_capacity
+/// bytes) and returns the count, 0 at the input's end or where it fails. -1 when the offset is
+/// left alone: the input cannot seek or was never read.
+std::int64_t lines_offset_to_put_back(const InputBlock& in, const StreamEnd& end,
+                                      std::size_t (*read_at)(std::int64_t offset, unsigned char* into,
+                                                             std::size_t capacity),
+                                      unsigned char* scratch);
 
 }  // namespace tolvenar

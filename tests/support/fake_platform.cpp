@@ -71,6 +71,19 @@ int platform_read_input_byte() {
     return static_cast<unsigned char>(fake.input[fake.input_position++]);
 }
 
+InputLine platform_peek_input_line() {
+    if (!fake.input_lines_whole) return {};
+    const std::size_t end = fake.input.find('\r', fake.input_position);
+    if (end == std::string::npos) return {};
+    return {reinterpret_cast<const unsigned char*>(fake.input.data()) + fake.input_position,
+            end + 1 - fake.input_position};
+}
+
+void platform_take_input(std::size_t count) {
+    fake.input_position += count;
+    ++fake.lines_taken_whole;
+}
+
 void platform_pause_milliseconds(unsigned milliseconds) { fake.paused_milliseconds += milliseconds; }
 
 void platform_exit(int status) { throw FakeExit{status}; }

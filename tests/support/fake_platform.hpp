@@ -43,6 +43,10 @@ struct FakePlatform {
     ScreenView screen{nullptr, 0, 0, 0};  ///< the attached grid
     std::vector<FakeWait> waits;          ///< the cursor at each read of a key or an input byte
     void (*on_wait)() = nullptr;          ///< called at each read of a key or an input byte, before it
+    /// `input` offers its lines whole (up to a carriage return; each byte is delivered as itself
+    /// here). Off, every byte is taken alone.
+    bool input_lines_whole = true;
+    std::size_t lines_taken_whole = 0;  ///< calls of platform_take_input
 };
 
 /// The one fake of the test process.

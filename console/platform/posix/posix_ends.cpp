@@ -28,21 +28,16 @@ void write_owed_output_at_end() {
     const OwedOutput owed = output_owed(platform.out, platform_output);
     if (write_fully(STDOUT_FILENO, owed.bytes, owed.count) &&
         write_fully(STDOUT_FILENO, platform.out.beyond.bytes, platform.out.beyond.count)) {
-        write_fully(STDOUT_FILENO, platform.row_end.bytes, platform.row_end.count);
+        write_fully(STDOUT_FILENO, platform.lines_end.row_close, platform.lines_end.row_close_length);
     }
 }
 
-// Just after the first line end of standard input at or after an offset, or its end.
-std::int64_t after_line_end(std::int64_t offset) {
+// Reads standard input at an offset, for the end of a line not read yet.
+std::size_t input_read_at(std::int64_t offset, unsigned char* into, std::size_t capacity) {
     for (;;) {
-        const ssize_t got =
-            pread(STDIN_FILENO, platform.in.bytes, input_block_capacity, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return offset;
-        const void* const found = std::memchr(platform.in.bytes, '\n', static_cast<std::size_t>(got));
-        if (found != nullptr)
-            return offset + (static_cast<const unsigned char*>(found) - platform.in.bytes) + 1;
-        offset += got;
+        const ssize_t got = pread(STDIN_FILENO, into, capacity, static_cast<off_t>(offset));
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return 0;
     }
 }
 
@@ -65,12 +60,11 @@ std::int64_t after_line_end(std::int64_t offset) {
 }  // namespace
 
 void put_back_input_offset(bool whole_lines) {
-    std::int64_t offset = input_offset_to_put_back(platform.in, input_byte_at, whole_lines);
-    // A line whose row has begun to leave counts as read, wherever it ends; the answer lines read
-    // by blocks, so the block is free to look for that end.
-    if (offset >= 0 && whole_lines && platform.line_read_on) {
-        offset = after_line_end(platform.in.start + platform.in.delivered.load(std::memory_order_relaxed));
-    }
+    // The answer lines read by blocks, so the block is free to look for the end of a line.
+    const std::int64_t offset =
+        platform.lines_answered
+            ? lines_offset_to_put_back(platform.in, platform.lines_end, input_read_at, platform.in.bytes)
+            : input_offset_to_put_back(platform.in, input_byte_at, whole_lines);
     if (offset >= 0) lseek(STDIN_FILENO, static_cast<off_t>(offset), SEEK_SET);
 }
 

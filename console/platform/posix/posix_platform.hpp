@@ -95,10 +95,10 @@ struct PosixPlatform {
     std::atomic<int> continued{0};      ///< SIGCONT came: the modes are to be taken again
     std::atomic<int> stopped{0};        ///< the terminal was given back for a stop
 
-    OutputBlock out;                 ///< standard output not yet written; its length is platform_output's
-    InputBlock in;                   ///< standard input being delivered
-    bool line_read_on = false;       ///< the line being answered counts as read up to its end, unread yet
-    OwedOutput row_end{nullptr, 0};  ///< closes a row that standard output leaves open
+    OutputBlock out;              ///< standard output not yet written; its length is platform_output's
+    InputBlock in;                ///< standard input being delivered
+    StreamEnd lines_end;          ///< what an end leaves of the answer lines, as they last said
+    bool lines_answered = false;  ///< the answer lines write standard output: `lines_end` holds
 
     KeyDecoder decoder{};
     unsigned char key_bytes[key_bytes_capacity];  ///< read from the keyboard, not yet decoded

@@ -101,22 +101,16 @@ void platform_prepare_standard_streams() {
 }
 
 std::size_t platform_read_input_block(char* into, std::size_t capacity) {
+    platform.lines_answered = true;
     const std::size_t got = read_input_some(into, capacity);
     input_read_by_blocks(platform.in, got);
     return got;
 }
 
-void platform_input_unanswered(std::size_t count) {
-    input_unanswered(platform.in, count);
-    platform.line_read_on = false;
-}
-
-void platform_input_line_read_on() { platform.line_read_on = true; }
-
-void platform_output_row_end(const char* bytes, std::size_t count) { platform.row_end = {bytes, count}; }
-
-void platform_write_output_block(const char* bytes, std::size_t count) {
-    // What is owed is known to an end by a signal, which writes it.
+void platform_write_output_block(const char* bytes, std::size_t count, const StreamEnd& after) {
+    // What is owed is known to an end by a signal, which writes it, then the row's close.
+    platform.lines_end = after;
+    platform.lines_answered = true;
     OwedOutput& owed = platform.out.beyond;
     owed = {bytes, count};
     act_on_ending_signal();
@@ -138,5 +132,12 @@ int platform_read_input_byte() {
     if (input_block_used_up(platform.in) && !read_input_block()) return -1;
     return input_take_byte(platform.in);
 }
+
+InputLine platform_peek_input_line() {
+    if (input_block_used_up(platform.in) && !read_input_block()) return {};
+    return {platform.in.bytes + platform.in.position, input_line_ahead(platform.in)};
+}
+
+void platform_take_input(std::size_t count) { input_take_bytes(platform.in, count); }
 
 }  // namespace tolvenar
