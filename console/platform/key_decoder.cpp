@@ -349,8 +349,8 @@ void decoder_feed(KeyDecoder& decoder, std::uint8_t byte) {
                 return;
             }
             decoder.code_point = (decoder.code_point << 6) | (byte & 0x3Fu);
-            decoder.utf8_low = 0x80;
-            decoder.utf8_high = 0xBF;
+            decoder.utf8_low = utf8_continuation_low;
+            decoder.utf8_high = utf8_continuation_high;
             if (--decoder.utf8_remaining == 0) character_key(decoder, decoder.code_point);
             return;
     }
