@@ -710,7 +710,7 @@ std::string sent_one_by_one(std::string_view bytes, int& column) {
 TEST(RedirectedOutput, SpecialBytesAreFoundAtEveryPlaceOfALongText) {
     // Around the bytes that act, and the bytes just past them that do not.
     const std::uint8_t probes[] = {0, 1, 7, 8, 9, 10, 11, 12, 13, 14, 31, 32, 127, 128, 255};
-    for (std::size_t length : {8U, 9U, 15U, 16U, 17U, 23U, 40U, 126U, 127U, 200U}) {
+    for (std::size_t length : {8U, 9U, 15U, 16U, 17U, 23U, 24U, 31U, 32U, 33U, 40U, 126U, 127U, 200U}) {
         for (std::size_t at = 0; at < length; ++at) {
             for (const std::uint8_t probe : probes) {
                 std::string text = pattern(length);
