@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -146,13 +147,36 @@ TEST(InputBlock, TheNextReaderStartsOnTheNextLine) {
     EXPECT_EQ(input_offset_to_put_back(*two, end_at, true), 104);
     take(*two, 1);
     EXPECT_EQ(input_offset_to_put_back(*two, end_at, true), 108);  // with the LF after the CR
-    // Read by blocks, the caller's count of bytes not yet answered sets the last whole line.
-    auto lines = std::make_unique<InputBlock>();
-    lines->start = 100;
-    input_read_by_blocks(*lines, 10);
-    input_unanswered(*lines, 4);
-    input_read_by_blocks(*lines, 10);
-    EXPECT_EQ(input_offset_to_put_back(*lines, line_feed_at, true), 106);
+    // Read by blocks, the answer lines say how much they took, or that the line it ends inside
+    // counts as read through its end, which is looked for in the file after the bytes taken.
+    struct LinesCase {
+        std::int64_t taken;
+        bool through;
+        std::int64_t offset;
+    };
+    const LinesCase lines_cases[] = {
+        {6, false, 106},
+        {0, true, 103},   // the LF at 102
+        {3, true, 110},   // the LF at 109, past a first read
+        {10, true, 111},  // no LF: the file's end
+    };
+    for (const LinesCase& c : lines_cases) {
+        auto lines = std::make_unique<InputBlock>();
+        lines->start = 100;
+        input_read_by_blocks(*lines, 10);
+        StreamEnd end;
+        end.input_taken = c.taken;
+        end.through_line_end = c.through;
+        // The file from offset 100: "ab\ncdefgh\nz", read at most 4 bytes at a time.
+        const auto read_at = [](std::int64_t offset, unsigned char* into, std::size_t) -> std::size_t {
+            const std::string_view file = "ab\ncdefgh\nz";
+            const auto at = static_cast<std::size_t>(offset - 100);
+            if (at >= file.size()) return 0;
+            return file.substr(at, 4).copy(reinterpret_cast<char*>(into), 4);
+        };
+        unsigned char scratch[input_block_capacity];
+        EXPECT_EQ(lines_offset_to_put_back(*lines, end, read_at, scratch), c.offset) << c.taken;
+    }
     // An input that cannot seek, or that was never read, is left alone.
     auto pipe = block_of("1\n", -1);
     take(*pipe, 2);
@@ -160,6 +184,34 @@ TEST(InputBlock, TheNextReaderStartsOnTheNextLine) {
     auto unread = std::make_unique<InputBlock>();
     unread->start = 100;
     EXPECT_EQ(input_offset_to_put_back(*unread, line_feed_at, false), -1);
+}
+
+// While the answer to the line just ended is leaving, an end leaves that line whole: the next reader
+// starts where it began, after the line end before it (with the LF of a CR LF), or, where it began
+// in an earlier block, at the end noted at the refill.
+TEST(InputBlock, ALineHalfAnsweredIsLeftWhole) {
+    const struct {
+        const char* read;
+        std::size_t taken;  // up to the line end that was the last byte delivered
+        std::int64_t offset;
+    } cases[] = {
+        {"12\r34\r", 6, 103}, {"12\r\n34\r", 7, 104}, {"12\n34\n", 6, 103},
+        {"1234\r", 5, 100},   {"\r", 1, 100},         {"\n\n\n", 3, 102},
+    };
+    for (const auto& c : cases) {
+        auto in = block_of(c.read, 100);
+        take(*in, c.taken);
+        EXPECT_EQ(input_offset_of_last_line(*in), c.offset) << c.read;
+    }
+    auto two = block_of("12\r\n3", 100);
+    take(*two, 5);
+    std::memcpy(input_block_to_refill(*two), "4\r\n", 3);
+    input_block_filled(*two, 3);
+    take(*two, 2);
+    EXPECT_EQ(input_offset_of_last_line(*two), 104);
+    auto pipe = block_of("1\n", -1);
+    take(*pipe, 2);
+    EXPECT_EQ(input_offset_of_last_line(*pipe), -1);
 }
 
 // A buffer of the block, as a platform keeps platform_output, and a flush that takes what is owed.

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/platform/platform.hpp"
+
 namespace tolvenar {
 
 inline constexpr std::size_t input_block_capacity = std::size_t{1} << 16;
@@ -30,8 +32,8 @@ struct InputBlock {
     // Atomic: an end on another thread (the Windows console's control handler) puts the offset back.
     std::atomic<std::int64_t> delivered{0};  ///< bytes of the input delivered (or read, by blocks)
     std::atomic<bool> last_was_cr{false};    ///< the last byte delivered was a carriage return
-    /// Bytes delivered up to the end of the last whole line before this block (or, read by blocks,
-    /// the last line answered). A line ends with its carriage return or its line feed.
+    /// Bytes delivered up to the end of the last whole line before this block. A line ends with its
+    /// carriage return or its line feed.
     std::atomic<std::int64_t> lines_end{0};
     std::atomic<bool> lines_end_cr{false};  ///< that line ended with a carriage return
 };
@@ -80,19 +82,11 @@ inline void input_take_bytes(InputBlock& in, std::size_t count) {
 }
 
 /// `count` more bytes of the input were read by blocks, for a caller that takes the lines itself
-/// (the answer lines) and says which it has not answered yet.
+/// (the answer lines) and says how much of them it took (StreamEnd).
 inline void input_read_by_blocks(InputBlock& in, std::size_t count) {
     in.read = true;
     in.delivered.store(in.delivered.load(std::memory_order_relaxed) + static_cast<std::int64_t>(count),
                        std::memory_order_relaxed);
-}
-
-/// Of the bytes read by blocks, the last `count` are not answered yet: the whole lines taken end
-/// before them.
-inline void input_unanswered(InputBlock& in, std::size_t count) {
-    in.lines_end.store(in.delivered.load(std::memory_order_relaxed) - static_cast<std::int64_t>(count),
-                       std::memory_order_relaxed);
-    in.lines_end_cr.store(false, std::memory_order_relaxed);
 }
 
 /// Where the next reader of the input is to start: just after the bytes delivered or, with
@@ -105,5 +99,21 @@ inline void input_unanswered(InputBlock& in, std::size_t count) {
 /// last carriage return.
 std::int64_t input_offset_to_put_back(const InputBlock& in, int (*byte_at)(std::int64_t offset),
                                       bool whole_lines);
+
+/// Where the next reader of the input is to start after the answer lines, which read it by blocks:
+/// just after the bytes they took, or through the end of the line those end inside, which
+/// `read_at` looks for: it reads the input at an offset into `scratch` (input_block_capacity
+/// bytes) and returns the count, 0 at the input's end or where it fails. -1 when the offset is
+/// left alone: the input cannot seek or was never read.
+std::int64_t lines_offset_to_put_back(const InputBlock& in, const StreamEnd& end,
+                                      std::size_t (*read_at)(std::int64_t offset, unsigned char* into,
+                                                             std::size_t capacity),
+                                      unsigned char* scratch);
+
+/// Where the line whose end is the last byte delivered begins: for an end from outside while the
+/// answer to that line is still leaving, which leaves the line whole to the next reader rather than
+/// half answered. (Its start follows the LF of a CR LF before it, which ends the line before.) -1
+/// as input_offset_to_put_back, and when no byte of the block is delivered.
+std::int64_t input_offset_of_last_line(const InputBlock& in);
 
 }  // namespace tolvenar

@@ -260,6 +260,15 @@ void ground_byte(KeyDecoder& decoder, std::uint8_t byte) {
         back_to_ground(decoder);
         return;
     }
+    if (decoder.charset_bytes != nullptr) {
+        const std::uint8_t character = decoder.charset_bytes[byte - 0x80];
+        if (character == 0 || decoder.alt)
+            push(decoder, unrepresentable_key);
+        else
+            push(decoder, {character, 0});
+        back_to_ground(decoder);
+        return;
+    }
     const Utf8Lead lead = utf8_lead(byte);
     if (lead.length == 0) {  // a continuation byte out of place, or a byte UTF-8 never uses
         push(decoder, unrepresentable_key);
@@ -340,8 +349,8 @@ void decoder_feed(KeyDecoder& decoder, std::uint8_t byte) {
                 return;
             }
             decoder.code_point = (decoder.code_point << 6) | (byte & 0x3Fu);
-            decoder.utf8_low = 0x80;
-            decoder.utf8_high = 0xBF;
+            decoder.utf8_low = utf8_continuation_low;
+            decoder.utf8_high = utf8_continuation_high;
             if (--decoder.utf8_remaining == 0) character_key(decoder, decoder.code_point);
             return;
     }

@@ -78,22 +78,25 @@ ProgramArguments platform_arguments(int argc, const char* const* argv);
 // standard output that has gone ends the run quietly with status 0, as it chose to stop; a read or
 // write that fails ends it with "tolvenar: standard input: why" (or output) and status 1.
 
+/// What an end from outside (a signal, the console closing, a reader gone, a failed read or
+/// write) must leave of a run that answers lines, once the bytes it has handed over are written:
+/// where the next reader of a seekable standard input is to start, and what closes a row that
+/// those bytes leave open, which an end by a signal or by the console writes after them so that
+/// the reader's last row is whole.
+inline constexpr std::size_t max_row_close = 128;
+struct StreamEnd {
+    std::int64_t input_taken =
+        0;  ///< bytes of standard input, from where the run found it, read and answered
+    bool through_line_end = false;     ///< and so does the rest of the line they end inside, up to its LF
+    std::size_t row_close_length = 0;  ///< 0: the bytes end at a row's end
+    char row_close[max_row_close];
+};
+
 /// Reads what standard input has next, at most `capacity` bytes, waiting for it; 0 at its end.
 std::size_t platform_read_input_block(char* into, std::size_t capacity);
-/// Writes all the bytes to standard output.
-void platform_write_output_block(const char* bytes, std::size_t count);
-/// Of the bytes read so far, the last `count` are not yet answered. An end from outside (a signal,
-/// a reader gone, a failed read or write) leaves a seekable standard input just before them, so
-/// that the next reader starts on the first line not answered.
-void platform_input_unanswered(std::size_t count);
-/// The line being answered counts as read though its end has not been read yet (its row has begun
-/// to leave): an end from outside leaves a seekable standard input just after that end. Until the
-/// next platform_input_unanswered.
-void platform_input_line_read_on();
-/// The bytes written so far leave a row open, which these close (none: count 0); an end by a
-/// signal writes them after what is owed, so that the reader's last row is whole. They stay the
-/// caller's, unchanged, until the next call.
-void platform_output_row_end(const char* bytes, std::size_t count);
+/// Writes all the bytes to standard output. `after` is what an end leaves once they are written,
+/// from the moment they are handed over until the next call, also while standard input is read.
+void platform_write_output_block(const char* bytes, std::size_t count, const StreamEnd& after);
 /// Writes a text to standard error, for a word about the run before it starts (a usage error). A
 /// failure to write it is not told: there is nowhere left to tell it.
 void platform_write_error(const char* bytes, std::size_t count);

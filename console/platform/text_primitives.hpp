@@ -43,27 +43,31 @@ constexpr bool only_blanks(std::string_view text) noexcept {
     return true;
 }
 
-/// A byte that continues a UTF-8 character: 80 to BF.
-constexpr bool is_utf8_continuation(unsigned char byte) noexcept { return byte >= 0x80 && byte <= 0xBF; }
+/// The bytes that continue a UTF-8 character: 80 to BF.
+inline constexpr std::uint8_t utf8_continuation_low = 0x80;
+inline constexpr std::uint8_t utf8_continuation_high = 0xBF;
+constexpr bool is_utf8_continuation(unsigned char byte) noexcept {
+    return byte >= utf8_continuation_low && byte <= utf8_continuation_high;
+}
 
 /// The UTF-8 character that a byte begins: its length in bytes, and the range of the byte that
 /// follows it. The range depends on the first byte, which keeps out overlong forms, surrogates
 /// and code points above U+10FFFF; every later byte lies in 80 to BF.
 struct Utf8Lead {
-    std::uint8_t length = 0;   ///< 1 to 4; 0 for a byte that begins no character (80 to C1, F5 to FF)
-    std::uint8_t low = 0x80;   ///< the lowest second byte
-    std::uint8_t high = 0xBF;  ///< the highest second byte
+    std::uint8_t length = 0;  ///< 1 to 4; 0 for a byte that begins no character (80 to C1, F5 to FF)
+    std::uint8_t low = utf8_continuation_low;    ///< the lowest second byte
+    std::uint8_t high = utf8_continuation_high;  ///< the highest second byte
 };
 constexpr Utf8Lead utf8_lead(unsigned char byte) noexcept {
-    if (byte < 0x80) return {1, 0x80, 0xBF};
-    if (byte >= 0xC2 && byte <= 0xDF) return {2, 0x80, 0xBF};
+    if (byte < 0x80) return {1};
+    if (byte >= 0xC2 && byte <= 0xDF) return {2};
     if (byte >= 0xE0 && byte <= 0xEF) {
-        return {3, static_cast<std::uint8_t>(byte == 0xE0 ? 0xA0 : 0x80),
-                static_cast<std::uint8_t>(byte == 0xED ? 0x9F : 0xBF)};
+        return {3, byte == 0xE0 ? std::uint8_t{0xA0} : utf8_continuation_low,
+                byte == 0xED ? std::uint8_t{0x9F} : utf8_continuation_high};
     }
     if (byte >= 0xF0 && byte <= 0xF4) {
-        return {4, static_cast<std::uint8_t>(byte == 0xF0 ? 0x90 : 0x80),
-                static_cast<std::uint8_t>(byte == 0xF4 ? 0x8F : 0xBF)};
+        return {4, byte == 0xF0 ? std::uint8_t{0x90} : utf8_continuation_low,
+                byte == 0xF4 ? std::uint8_t{0x8F} : utf8_continuation_high};
     }
     return {};
 }
@@ -85,8 +89,8 @@ constexpr Utf8Run utf8_run(std::string_view text, std::size_t at) noexcept {
         const auto next = static_cast<unsigned char>(text[at + run.length]);
         if (next < low || next > high) return run;
         ++run.length;
-        low = 0x80;
-        high = 0xBF;
+        low = utf8_continuation_low;
+        high = utf8_continuation_high;
     }
     run.complete = run.length == lead.length;
     return run;

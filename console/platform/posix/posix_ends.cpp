@@ -23,27 +23,40 @@ int input_byte_at(std::int64_t offset) {
 }
 
 // What standard output is owed at an end by a signal: what waits in the block, then what was
-// handed over past it. Given up when the reader takes nothing for a while or has gone.
-void write_owed_output_at_end() {
+// handed over past it. Given up when the reader takes nothing for a while or has gone: false.
+bool write_owed_output_at_end() {
     const OwedOutput owed = output_owed(platform.out, platform_output);
-    if (write_fully(STDOUT_FILENO, owed.bytes, owed.count) &&
-        write_fully(STDOUT_FILENO, platform.out.beyond.bytes, platform.out.beyond.count)) {
-        write_fully(STDOUT_FILENO, platform.row_end.bytes, platform.row_end.count);
+    return write_fully(STDOUT_FILENO, owed.bytes, owed.count) &&
+           write_fully(STDOUT_FILENO, platform.out.beyond.bytes, platform.out.beyond.count) &&
+           write_fully(STDOUT_FILENO, platform.lines_end.row_close, platform.lines_end.row_close_length);
+}
+
+// Reads standard input at an offset, for the end of a line not read yet.
+std::size_t input_read_at(std::int64_t offset, unsigned char* into, std::size_t capacity) {
+    for (;;) {
+        const ssize_t got = pread(STDIN_FILENO, into, capacity, static_cast<off_t>(offset));
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) return 0;
     }
 }
 
-// Just after the first line end of standard input at or after an offset, or its end.
-std::int64_t after_line_end(std::int64_t offset) {
-    for (;;) {
-        const ssize_t got =
-            pread(STDIN_FILENO, platform.in.bytes, input_block_capacity, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return offset;
-        const void* const found = std::memchr(platform.in.bytes, '\n', static_cast<std::size_t>(got));
-        if (found != nullptr)
-            return offset + (static_cast<const unsigned char*>(found) - platform.in.bytes) + 1;
-        offset += got;
+// Once an ending signal has come while an answer is being written: whether standard output's
+// reader has taken anything within the end's patience, in bytes written or in those it has not
+// taken yet, as write_fully judges it. A reader that takes nothing does not hold the end.
+bool reader_still_taking() {
+    static bool watched = false;
+    static std::uint64_t last_progress = 0;
+    static std::uint64_t written = 0;
+    static int not_taken = -1;
+    const std::uint64_t t = now();
+    const int left = bytes_not_taken(STDOUT_FILENO);
+    if (!watched || platform.output_written != written || (left >= 0 && left < not_taken)) {
+        watched = true;
+        last_progress = t;
     }
+    written = platform.output_written;
+    not_taken = left;
+    return t - last_progress < ending_patience_nanoseconds;
 }
 
 [[noreturn]] void end_on_signal(int number) {
@@ -52,7 +65,9 @@ std::int64_t after_line_end(std::int64_t offset) {
     platform.ended = true;
     block_terminal_stops();
     if (platform.screen >= 0 && shown) present(true);
-    write_owed_output_at_end();
+    // A line's answer that has left as far as it had come counts as given; one that could not
+    // leave is not, and its line is left to the next reader.
+    if (write_owed_output_at_end()) platform.answering = false;
     give_back_terminal(false);
     put_back_input_offset(true);
     const itimerval no_tick{};
@@ -65,11 +80,15 @@ std::int64_t after_line_end(std::int64_t offset) {
 }  // namespace
 
 void put_back_input_offset(bool whole_lines) {
-    std::int64_t offset = input_offset_to_put_back(platform.in, input_byte_at, whole_lines);
-    // A line whose row has begun to leave counts as read, wherever it ends; the answer lines read
-    // by blocks, so the block is free to look for that end.
-    if (offset >= 0 && whole_lines && platform.line_read_on) {
-        offset = after_line_end(platform.in.start + platform.in.delivered.load(std::memory_order_relaxed));
+    // The answer lines read by blocks, so the block is free to look for the end of a line. In the
+    // screen batch, a line whose answer has not wholly left is left whole to the next reader.
+    std::int64_t offset = 0;
+    if (platform.lines_answered) {
+        offset = lines_offset_to_put_back(platform.in, platform.lines_end, input_read_at, platform.in.bytes);
+    } else if (whole_lines && platform.answering) {
+        offset = input_offset_of_last_line(platform.in);
+    } else {
+        offset = input_offset_to_put_back(platform.in, input_byte_at, whole_lines);
     }
     if (offset >= 0) lseek(STDIN_FILENO, static_cast<off_t>(offset), SEEK_SET);
 }
@@ -96,8 +115,12 @@ void put_back_input_offset(bool whole_lines) {
     _exit(1);
 }
 
+// The answer to a line whose end has been taken is finished first, so that the line is either
+// answered whole or left whole to the next reader.
 void act_on_ending_signal() {
-    if (platform.ending_signal != 0 && !platform.ending) end_on_signal(platform.ending_signal);
+    if (platform.ending_signal == 0 || platform.ending) return;
+    if (platform.answering && reader_still_taking()) return;
+    end_on_signal(platform.ending_signal);
 }
 
 }  // namespace posix

@@ -11,8 +11,9 @@
 //   the screen's output mode    processed output on, so that a bell sounds instead of showing
 //   the cursor's size and       an underline in overwrite mode, half a cell in insert mode,
 //   visibility                  hidden otherwise
-// A control handler takes Ctrl+Break (the break key) and the console's close, logoff and
-// shutdown, which end the run with standard output written and the console given back.
+// A control handler, installed for every form of a run, takes Ctrl+Break (the break key), and
+// Ctrl+C where no key is read, and the console's close, logoff and shutdown, which end the run
+// with standard output written, a row begun closed and the console given back.
 //
 // The files, each calling only those above it in this list:
 //   windows_console.cpp   the record, and the console given back
@@ -68,8 +69,11 @@ struct WindowsPlatform {
     HANDLE break_event = nullptr;            ///< set by the control handler at Ctrl+Break, to end a wait
     std::atomic<bool> break_pending{false};  ///< a break came that is not yet among the keys
 
-    OutputBlock out;  ///< standard output not yet written; its length is platform_output's
-    InputBlock in;    ///< standard input being delivered
+    OutputBlock out;      ///< standard output not yet written; its length is platform_output's
+    InputBlock in;        ///< standard input being delivered
+    StreamEnd lines_end;  ///< what an end leaves of the answer lines, as they last said
+    std::atomic<bool> lines_answered{false};  ///< the answer lines write standard output: `lines_end` holds
+    bool prepared = false;                    ///< platform_prepare_standard_streams has run
 
     PcKey keys[key_queue_capacity];  ///< keys read from the console, not yet taken
     std::size_t key_head = 0;        ///< where the first of them is in `keys`
@@ -116,6 +120,11 @@ void put_back_input_offset(bool whole_lines);
 DWORD write_owed_output();
 /// Writes what the output block owes; a failed write ends the run.
 void flush_output();
+/// At an end by the control handler: writes what is owed, the block's and what was handed over
+/// past it, then the close of a row those leave open. A failed write only ends the writing.
+void write_owed_at_end();
+/// Takes the standard handles, and where standard input starts.
+void take_standard_streams();
 
 }  // namespace windows
 

@@ -34,7 +34,7 @@ BOOL WINAPI on_control_event(DWORD event) {
     // Ctrl+C comes as a key while the keyboard is read, but a console in a Unix terminal (wine's)
     // may send it as this event still: it is the break key then too.
     if (event == CTRL_BREAK_EVENT || event == CTRL_C_EVENT) {
-        if (!platform.input_redirected) {
+        if (platform.started && !platform.input_redirected) {
             // The break key, read in turn by the one who waits for keys.
             platform.break_pending = true;
             SetEvent(platform.break_event);
@@ -42,8 +42,8 @@ BOOL WINAPI on_control_event(DWORD event) {
         }
     }
     // The console closes, the user logs off, the system shuts down, or a break comes while the
-    // keys are not read: the run ends as a hangup ends it elsewhere. The main thread is stopped
-    // outside any write first, so that nothing is written twice.
+    // keys are not read (the answer lines read none): the run ends as a hangup ends it elsewhere. The main
+    // thread is stopped outside any write first, so that nothing is written twice.
     EnterCriticalSection(&platform.console_lock);
     SuspendThread(platform.main_thread);
     // The main thread may have been stopped in the middle of its own end: the last screen is its
@@ -54,7 +54,7 @@ BOOL WINAPI on_control_event(DWORD event) {
         if (have_screen() && pacing_owes_last_screen(platform.pacing)) present_locked(true);
     }
     give_back_console();
-    write_owed_output();
+    write_owed_at_end();
     put_back_input_offset(true);
     // Not ExitProcess: its clean-up would wait for locks the stopped thread may hold.
     TerminateProcess(GetCurrentProcess(), ended_by_console_status);
@@ -91,13 +91,21 @@ ProgramArguments platform_arguments(int argc, const char* const* argv) {
     return {count < most_units ? count : most_units, values};
 }
 
-PlatformFacts platform_start() {
-    platform_prepare_standard_streams();
-    PlatformFacts facts;
+// Every form of a run takes the control events: an end by one writes what is owed.
+void platform_prepare_standard_streams() {
+    if (platform.prepared) return;
+    platform.prepared = true;
+    take_standard_streams();
     InitializeCriticalSection(&platform.console_lock);
     platform.break_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &platform.main_thread,
                     THREAD_SUSPEND_RESUME, FALSE, 0);
+    SetConsoleCtrlHandler(on_control_event, TRUE);
+}
+
+PlatformFacts platform_start() {
+    platform_prepare_standard_streams();
+    PlatformFacts facts;
 
     DWORD mode = 0;
     facts.input_redirected = !is_console(platform.input, mode);
@@ -144,7 +152,6 @@ PlatformFacts platform_start() {
         }
     }
     platform.input_redirected = facts.input_redirected;
-    SetConsoleCtrlHandler(on_control_event, TRUE);
     platform.pacing.since = now();
     platform.started = true;
     std::atexit(end_run);

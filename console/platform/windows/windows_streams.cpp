@@ -102,11 +102,26 @@ int input_byte_at(std::int64_t offset) {
     return -1;
 }
 
+// Reads standard input at an offset, for the end of a line not read yet.
+std::size_t input_read_at(std::int64_t offset, unsigned char* into, std::size_t capacity) {
+    LARGE_INTEGER at;
+    at.QuadPart = offset;
+    DWORD got = 0;
+    if (SetFilePointerEx(platform.input, at, nullptr, FILE_BEGIN) &&
+        ReadFile(platform.input, into, static_cast<DWORD>(capacity), &got, nullptr)) {
+        return got;
+    }
+    return 0;
+}
+
 }  // namespace
 
 void put_back_input_offset(bool whole_lines) {
     LARGE_INTEGER at;
-    at.QuadPart = input_offset_to_put_back(platform.in, input_byte_at, whole_lines);
+    // The answer lines read by blocks, so the block is free to look for the end of a line.
+    at.QuadPart = platform.lines_answered ? lines_offset_to_put_back(platform.in, platform.lines_end,
+                                                                     input_read_at, platform.in.bytes)
+                                          : input_offset_to_put_back(platform.in, input_byte_at, whole_lines);
     if (at.QuadPart >= 0) SetFilePointerEx(platform.input, at, nullptr, FILE_BEGIN);
 }
 
@@ -152,16 +167,20 @@ void flush_output_locked() {
     if (error != 0) end_on_output_error(error);
 }
 
-// Writes bytes straight to standard output, past the buffer.
+// Writes the bytes handed over past the buffer (`beyond`) straight to standard output, a write at
+// a time under the console lock, so that the control handler writes only what is still owed.
 void write_output_through(const char* bytes, std::size_t count) {
     while (count > 0) {
+        EnterCriticalSection(&platform.console_lock);
         DWORD written = 0;
-        if (!WriteFile(platform.output, bytes, static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30)),
-                       &written, nullptr)) {
-            end_on_output_error(GetLastError());
-        }
+        const BOOL wrote =
+            WriteFile(platform.output, bytes, static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30)),
+                      &written, nullptr);
         bytes += written;
         count -= written;
+        platform.out.beyond = {bytes, count};
+        LeaveCriticalSection(&platform.console_lock);
+        if (!wrote) end_on_output_error(GetLastError());
     }
 }
 
@@ -202,15 +221,30 @@ void flush_output() {
     LeaveCriticalSection(&platform.console_lock);
 }
 
-}  // namespace windows
-
-using namespace windows;
-
-OutputBuffer platform_output{platform.out.bytes, output_block_capacity, 0};
+void write_owed_at_end() {
+    if (write_owed_output() != 0) return;
+    const OwedOutput beyond = platform.out.beyond;
+    std::size_t left = beyond.count;
+    while (left > 0) {
+        DWORD written = 0;
+        if (!WriteFile(platform.output, beyond.bytes + (beyond.count - left), static_cast<DWORD>(left),
+                       &written, nullptr) ||
+            written == 0) {
+            return;
+        }
+        left -= written;
+    }
+    const StreamEnd& end = platform.lines_end;
+    DWORD written = 0;
+    if (end.row_close_length > 0) {
+        WriteFile(platform.output, end.row_close, static_cast<DWORD>(end.row_close_length), &written,
+                  nullptr);
+    }
+}
 
 // The C library's standard descriptors carry bytes as they are, as on POSIX, for what the program
 // writes through them (a usage error's report): no CR is put before each LF.
-void platform_prepare_standard_streams() {
+void take_standard_streams() {
     for (const int descriptor : {0, 1, 2}) _setmode(descriptor, _O_BINARY);
     platform.input = GetStdHandle(STD_INPUT_HANDLE);
     platform.output = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -221,20 +255,29 @@ void platform_prepare_standard_streams() {
     }
 }
 
+}  // namespace windows
+
+using namespace windows;
+
+OutputBuffer platform_output{platform.out.bytes, output_block_capacity, 0};
+
 std::size_t platform_read_input_block(char* into, std::size_t capacity) {
+    platform.lines_answered = true;
     const std::size_t got = read_input_some(into, capacity);
     input_read_by_blocks(platform.in, got);
     return got;
 }
 
-void platform_input_unanswered(std::size_t count) { input_unanswered(platform.in, count); }
-
-void platform_write_output_block(const char* bytes, std::size_t count) { write_output_through(bytes, count); }
-
-// Windows leaves a long line begun to the next reader whole, and closes no row at an end.
-void platform_input_line_read_on() {}
-
-void platform_output_row_end(const char*, std::size_t) {}
+void platform_write_output_block(const char* bytes, std::size_t count, const StreamEnd& after) {
+    // Under the console lock, as every write is, so that the control handler finds what is owed
+    // and what an end leaves as the last write left them.
+    EnterCriticalSection(&platform.console_lock);
+    platform.lines_end = after;
+    platform.lines_answered = true;
+    platform.out.beyond = {bytes, count};
+    LeaveCriticalSection(&platform.console_lock);
+    write_output_through(bytes, count);
+}
 
 void platform_write_error(const char* bytes, std::size_t count) {
     const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
