@@ -119,9 +119,11 @@ std::size_t input_read_at(std::int64_t offset, unsigned char* into, std::size_t 
 void put_back_input_offset(bool whole_lines) {
     LARGE_INTEGER at;
     // The answer lines read by blocks, so the block is free to look for the end of a line.
-    at.QuadPart = platform.lines_answered ? lines_offset_to_put_back(platform.in, platform.lines_end,
-                                                                     input_read_at, platform.in.bytes)
-                                          : input_offset_to_put_back(platform.in, input_byte_at, whole_lines);
+    at.QuadPart = platform.lines_answered
+                      ? lines_offset_to_put_back(platform.in, platform.lines_end,
+                                                 platform.lines_block - platform.out.beyond.count,
+                                                 input_read_at, platform.in.bytes)
+                      : input_offset_to_put_back(platform.in, input_byte_at, whole_lines);
     if (at.QuadPart >= 0) SetFilePointerEx(platform.input, at, nullptr, FILE_BEGIN);
 }
 
@@ -223,16 +225,15 @@ void flush_output() {
 
 void write_owed_at_end() {
     if (write_owed_output() != 0) return;
-    const OwedOutput beyond = platform.out.beyond;
-    std::size_t left = beyond.count;
-    while (left > 0) {
+    // What leaves of the bytes handed over is kept, for the lines counted as read.
+    OwedOutput& beyond = platform.out.beyond;
+    while (beyond.count > 0) {
         DWORD written = 0;
-        if (!WriteFile(platform.output, beyond.bytes + (beyond.count - left), static_cast<DWORD>(left),
-                       &written, nullptr) ||
+        if (!WriteFile(platform.output, beyond.bytes, static_cast<DWORD>(beyond.count), &written, nullptr) ||
             written == 0) {
             return;
         }
-        left -= written;
+        beyond = {beyond.bytes + written, beyond.count - written};
     }
     const StreamEnd& end = platform.lines_end;
     DWORD written = 0;
@@ -274,6 +275,7 @@ void platform_write_output_block(const char* bytes, std::size_t count, const Str
     EnterCriticalSection(&platform.console_lock);
     platform.lines_end = after;
     platform.lines_answered = true;
+    platform.lines_block = count;
     platform.out.beyond = {bytes, count};
     LeaveCriticalSection(&platform.console_lock);
     write_output_through(bytes, count);
