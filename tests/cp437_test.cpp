@@ -34,6 +34,24 @@ TEST(Cp437, NoByteShowsAControlCharacter) {
     }
 }
 
+// Where the terminal's charset has no glyph, one printable ASCII character stands in, like it.
+TEST(Cp437, AsciiStandIns) {
+    for (int b = 0; b < 256; ++b) {
+        const char c = cp437_ascii_stand_in(static_cast<std::uint8_t>(b));
+        EXPECT_TRUE(c >= 0x20 && c < 0x7F) << b;
+        if (b >= 0x20 && b < 0x7F) {
+            EXPECT_EQ(c, b);
+        }
+    }
+    const struct {
+        std::uint8_t byte;
+        char stand_in;
+    } known[] = {{0x00, ' '}, {0x10, '>'}, {0x1A, '>'}, {0x1B, '<'}, {0x18, '^'}, {0x7F, '^'}, {0x80, 'C'},
+                 {0x82, 'e'}, {0x9A, 'U'}, {0xA8, '?'}, {0xAE, '<'}, {0xB3, '|'}, {0xC4, '-'}, {0xC5, '+'},
+                 {0xCD, '='}, {0xDB, '#'}, {0xE1, 'B'}, {0xF8, 'o'}, {0xFD, '2'}, {0xFF, ' '}};
+    for (const auto& k : known) EXPECT_EQ(cp437_ascii_stand_in(k.byte), k.stand_in) << int{k.byte};
+}
+
 TEST(Cp437, TypedCharactersFindTheirUpperBytes) {
     EXPECT_EQ(cp437_byte_of(U'\u00E9'), 130);
     EXPECT_EQ(cp437_byte_of(U'\u00BD'), 171);

@@ -2,6 +2,9 @@
 # Sourced by the shell tests: a work directory removed at exit, failures counted and reported,
 # and tmux on private servers of the test's own, each ended at exit. Every wait is bounded.
 set -u
+# The screen's glyphs go out in UTF-8 only in a UTF-8 locale, which the tests expect wherever they
+# run; a test of another locale sets it for the run alone.
+export LC_ALL=C.UTF-8
 work=$(mktemp -d)
 sockets=()  # every private server this run has named, for the end
 socket=""   # the one tm speaks to

@@ -390,6 +390,21 @@ TEST(KeyDecoder, InvalidUtf8) {
         EXPECT_EQ(decode(c.bytes), c.keys) << testing::PrintToString(std::string(c.bytes));
 }
 
+// A terminal in another charset sends one byte a character: the table gives its code page 437
+// byte, or none, which is refused; ASCII and the sequences are as before.
+TEST(KeyDecoder, AnotherCharsetByItsTable) {
+    std::uint8_t latin1[128] = {};
+    latin1[0xE9 - 0x80] = 130;  // é
+    latin1[0xBD - 0x80] = 171;  // ½
+    KeyDecoder decoder{};
+    decoder.charset_bytes = latin1;
+    feed(decoder,
+         "\xe9"
+         "a\xbd\xa4\x1b[A\x1b\xe9\xc3\xa9");
+    EXPECT_EQ(drain(decoder), (Keys{{130, 0}, {'a', 0x1E}, {171, 0}, bad, {0, 0x48}, bad, bad, bad}));
+    EXPECT_FALSE(decoder_holding(decoder));
+}
+
 // Keys come out in the order they were fed, across the wrap of the queue, and a caller that
 // feeds only while there is room for two keys loses none.
 bool room_for_a_byte(const KeyDecoder& decoder) { return decoder_queue_capacity - decoder.queue_count >= 2; }

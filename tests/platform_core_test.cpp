@@ -186,6 +186,34 @@ TEST(InputBlock, TheNextReaderStartsOnTheNextLine) {
     EXPECT_EQ(input_offset_to_put_back(*unread, line_feed_at, false), -1);
 }
 
+// While the answer to the line just ended is leaving, an end leaves that line whole: the next reader
+// starts where it began, after the line end before it (with the LF of a CR LF), or, where it began
+// in an earlier block, at the end noted at the refill.
+TEST(InputBlock, ALineHalfAnsweredIsLeftWhole) {
+    const struct {
+        const char* read;
+        std::size_t taken;  // up to the line end that was the last byte delivered
+        std::int64_t offset;
+    } cases[] = {
+        {"12\r34\r", 6, 103}, {"12\r\n34\r", 7, 104}, {"12\n34\n", 6, 103},
+        {"1234\r", 5, 100},   {"\r", 1, 100},         {"\n\n\n", 3, 102},
+    };
+    for (const auto& c : cases) {
+        auto in = block_of(c.read, 100);
+        take(*in, c.taken);
+        EXPECT_EQ(input_offset_of_last_line(*in), c.offset) << c.read;
+    }
+    auto two = block_of("12\r\n3", 100);
+    take(*two, 5);
+    std::memcpy(input_block_to_refill(*two), "4\r\n", 3);
+    input_block_filled(*two, 3);
+    take(*two, 2);
+    EXPECT_EQ(input_offset_of_last_line(*two), 104);
+    auto pipe = block_of("1\n", -1);
+    take(*pipe, 2);
+    EXPECT_EQ(input_offset_of_last_line(*pipe), -1);
+}
+
 // A buffer of the block, as a platform keeps platform_output, and a flush that takes what is owed.
 auto block = std::make_unique<OutputBlock>();
 OutputBuffer buffer{block->bytes, output_block_capacity, 0};

@@ -421,6 +421,31 @@ TEST(TerminalRenderer, EveryByteShowsItsGlyphAndNoControlByteReachesTheTerminal)
         EXPECT_EQ(e.at(k.byte / 80 + 1, k.byte % 80 + 1).code_point, k.code_point) << k.byte;
 }
 
+// A terminal whose charset is not UTF-8 gets each glyph as the table's one byte, also where a
+// move rewrites a shown cell rather than send a sequence.
+TEST(TerminalRenderer, AnotherCharsetTakesOneByteAGlyph) {
+    char table[256];
+    for (int b = 0; b < 256; ++b) table[b] = cp437_ascii_stand_in(static_cast<std::uint8_t>(b));
+    auto g = std::make_unique<Grid>();
+    for (int b = 0; b < 256; ++b) g->cells[b / 80][b % 80].character = static_cast<std::uint8_t>(b);
+    auto r = std::make_unique<TerminalRenderer>();
+    r->charset_glyphs = table;
+    renderer_reset(*r, 25, 80);
+    render_update(*r, g->frame());
+    for (char ch : output(*r)) EXPECT_LT(static_cast<unsigned char>(ch), 0x80);
+    Emulator e(25, 80);
+    e.feed(output(*r));
+    for (int b = 0; b < 256; ++b)
+        EXPECT_EQ(e.at(b / 80 + 1, b % 80 + 1).code_point, static_cast<char32_t>(table[b])) << b;
+    g->cells[5][11].character = 0x82;  // é
+    render_update(*r, g->frame());
+    // Back two cells, then over the é again (its one byte is shorter than a move), then B.
+    g->cells[5][10].character = 'A';
+    g->cells[5][12].character = 'B';
+    render_update(*r, g->frame());
+    EXPECT_EQ(output(*r), "\b\bAeB");
+}
+
 TEST(TerminalRenderer, AttributeSequences) {
     const struct {
         std::uint8_t attribute;

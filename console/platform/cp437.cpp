@@ -1,6 +1,7 @@
 #include "console/platform/cp437.hpp"
 
 #include <array>
+#include <iterator>
 
 namespace tolvenar {
 
@@ -43,7 +44,42 @@ constexpr std::array<char16_t, 256> glyphs = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // F8-FF
 };
 
+// The ASCII stand-in of each glyph that is not ASCII itself: the letter without its accent, the
+// arrow's head, '+' for the corners and crossings of the box lines, '#' for blocks and shades,
+// '*' for a symbol with no likeness. Row n holds 8 bytes: 00-1F, then 80-FF; bytes 20-7E stand
+// for themselves and 7F (the house) for '^'.
+constexpr char stand_ins_low[] =
+    " ******o"   // 00-07
+    "#o#*****"   // 08-0F
+    "><|!PS-|"   // 10-17
+    "^v><L-^v";  // 18-1F
+constexpr char stand_ins_high[] =
+    "Cueaaaac"   // 80-87
+    "eeeiiiAA"   // 88-8F
+    "EaAooouu"   // 90-97
+    "yOUcLYPf"   // 98-9F
+    "aiounNao"   // A0-A7
+    "?--%%!<>"   // A8-AF
+    "###|++++"   // B0-B7
+    "++|+++++"   // B8-BF
+    "++++-+++"   // C0-C7
+    "+++++=++"   // C8-CF
+    "++++++++"   // D0-D7
+    "+++#####"   // D8-DF
+    "aBGpSsut"   // E0-E7
+    "FOOd8fen"   // E8-EF
+    "=+><()/~"   // F0-F7
+    "o..vn2# ";  // F8-FF
+static_assert(std::size(stand_ins_low) == 0x20 + 1 && std::size(stand_ins_high) == 0x80 + 1);
+
 }  // namespace
+
+char cp437_ascii_stand_in(std::uint8_t byte) {
+    if (byte < 0x20) return stand_ins_low[byte];
+    if (byte < 0x7F) return static_cast<char>(byte);
+    if (byte == 0x7F) return '^';
+    return stand_ins_high[byte - 0x80];
+}
 
 char16_t cp437_code_point(std::uint8_t byte) { return glyphs[byte]; }
 

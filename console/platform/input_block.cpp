@@ -6,15 +6,15 @@ namespace tolvenar {
 
 namespace {
 
-// Where the last whole line delivered ends, and whether with a carriage return: the last CR or
-// LF of the block's bytes delivered so far, else the last line end before the block. (A lone LF
-// is delivered as a CR; the LF of a CR LF ends the line after its CR.)
+// Where the last whole line among the first `delivered` bytes of the block ends, and whether with
+// a carriage return: the last CR or LF among them, else the last line end before the block. (A
+// lone LF is delivered as a CR; the LF of a CR LF ends the line after its CR.)
 struct LinesEnd {
     std::int64_t taken;
     bool at_cr;
 };
-LinesEnd last_lines_end(const InputBlock& in) {
-    for (std::size_t i = in.position; i > 0; --i) {
+LinesEnd last_lines_end(const InputBlock& in, std::size_t delivered) {
+    for (std::size_t i = delivered; i > 0; --i) {
         const unsigned char byte = in.bytes[i - 1];
         if (byte == '\r' || byte == '\n') {
             const std::int64_t block_start =
@@ -28,7 +28,7 @@ LinesEnd last_lines_end(const InputBlock& in) {
 }  // namespace
 
 unsigned char* input_block_to_refill(InputBlock& in) {
-    const LinesEnd end = last_lines_end(in);
+    const LinesEnd end = last_lines_end(in, in.position);
     in.lines_end.store(end.taken, std::memory_order_relaxed);
     in.lines_end_cr.store(end.at_cr, std::memory_order_relaxed);
     return in.bytes;
@@ -38,7 +38,7 @@ std::int64_t input_offset_to_put_back(const InputBlock& in, int (*byte_at)(std::
                                       bool whole_lines) {
     if (in.start < 0 || !in.read) return -1;
     const std::int64_t delivered = in.delivered.load(std::memory_order_relaxed);
-    const LinesEnd lines = whole_lines ? last_lines_end(in)
+    const LinesEnd lines = whole_lines ? last_lines_end(in, in.position)
                                        : LinesEnd{delivered, in.last_was_cr.load(std::memory_order_relaxed)};
     // After the CR of a last whole line another byte was delivered: had it been the LF of the pair,
     // it would have ended that line.
@@ -63,6 +63,11 @@ std::int64_t lines_offset_to_put_back(const InputBlock& in, const StreamEnd& end
         if (found != nullptr) return offset + (static_cast<const unsigned char*>(found) - scratch) + 1;
         offset += static_cast<std::int64_t>(got);
     }
+}
+
+std::int64_t input_offset_of_last_line(const InputBlock& in) {
+    if (in.start < 0 || !in.read || in.position == 0) return -1;
+    return in.start + last_lines_end(in, in.position - 1).taken;
 }
 
 }  // namespace tolvenar

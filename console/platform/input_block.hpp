@@ -110,4 +110,10 @@ std::int64_t lines_offset_to_put_back(const InputBlock& in, const StreamEnd& end
                                                              std::size_t capacity),
                                       unsigned char* scratch);
 
+/// Where the line whose end is the last byte delivered begins: for an end from outside while the
+/// answer to that line is still leaving, which leaves the line whole to the next reader rather than
+/// half answered. (Its start follows the LF of a CR LF before it, which ends the line before.) -1
+/// as input_offset_to_put_back, and when no byte of the block is delivered.
+std::int64_t input_offset_of_last_line(const InputBlock& in);
+
 }  // namespace tolvenar

@@ -260,6 +260,15 @@ void ground_byte(KeyDecoder& decoder, std::uint8_t byte) {
         back_to_ground(decoder);
         return;
     }
+    if (decoder.charset_bytes != nullptr) {
+        const std::uint8_t character = decoder.charset_bytes[byte - 0x80];
+        if (character == 0 || decoder.alt)
+            push(decoder, unrepresentable_key);
+        else
+            push(decoder, {character, 0});
+        back_to_ground(decoder);
+        return;
+    }
     const Utf8Lead lead = utf8_lead(byte);
     if (lead.length == 0) {  // a continuation byte out of place, or a byte UTF-8 never uses
         push(decoder, unrepresentable_key);

@@ -7,7 +7,8 @@
 // extended key with character code 0 (Home {0, 0x47}, Ctrl+Left {0, 0x73}, F1 {0, 0x3B},
 // Shift+F1 {0, 0x54}, Alt+A {0, 0x1E}, Shift+Tab {0, 0x0F}), Ctrl+2 and Ctrl+Space {0, 0x03}.
 // Backspace is {8, 0x0E} whether the terminal sends 127 or 8, Enter {13, 0x1C}, Esc {27, 0x01}.
-// A typed character beyond ASCII is its code page 437 byte with scan code 0 (é is {130, 0}).
+// A typed character beyond ASCII is its code page 437 byte with scan code 0 (é is {130, 0}), from
+// UTF-8 or, where the terminal's charset is another, through a table of that charset's bytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,19 +47,23 @@ struct KeyDecoder {
         utf8,          ///< inside a multi-byte UTF-8 character
     };
     Stage stage = Stage::ground;
-    bool alt = false;                          ///< the key being read was preceded by an extra Esc
-    bool ss3 = false;                          ///< the sequence began ESC O rather than ESC [
-    bool private_marker = false;               ///< a parameter byte < = > ? was seen: a report, not a key
-    bool intermediate = false;                 ///< an intermediate byte 0x20-0x2F was seen
-    bool malformed = false;                    ///< bytes out of order: the sequence is discarded at its end
-    bool sub_parameter = false;                ///< after ':' in a parameter: digits until ';' are ignored
-    bool parameter_seen = false;               ///< a parameter byte was seen
-    std::uint8_t parameter_count = 0;          ///< parameters begun, counting empty ones (at most 255)
-    std::uint16_t parameters[2] = {};          ///< the first two parameters; 0 = empty
-    std::uint8_t utf8_remaining = 0;           ///< continuation bytes still to come
-    std::uint8_t utf8_low = 0x80;              ///< bounds of the next continuation byte, which exclude
-    std::uint8_t utf8_high = 0xBF;             ///< overlong forms, surrogates and code points > 10FFFF
-    char32_t code_point = 0;                   ///< the UTF-8 character decoded so far
+    bool alt = false;                  ///< the key being read was preceded by an extra Esc
+    bool ss3 = false;                  ///< the sequence began ESC O rather than ESC [
+    bool private_marker = false;       ///< a parameter byte < = > ? was seen: a report, not a key
+    bool intermediate = false;         ///< an intermediate byte 0x20-0x2F was seen
+    bool malformed = false;            ///< bytes out of order: the sequence is discarded at its end
+    bool sub_parameter = false;        ///< after ':' in a parameter: digits until ';' are ignored
+    bool parameter_seen = false;       ///< a parameter byte was seen
+    std::uint8_t parameter_count = 0;  ///< parameters begun, counting empty ones (at most 255)
+    std::uint16_t parameters[2] = {};  ///< the first two parameters; 0 = empty
+    std::uint8_t utf8_remaining = 0;   ///< continuation bytes still to come
+    std::uint8_t utf8_low = 0x80;      ///< bounds of the next continuation byte, which exclude
+    std::uint8_t utf8_high = 0xBF;     ///< overlong forms, surrogates and code points > 10FFFF
+    char32_t code_point = 0;           ///< the UTF-8 character decoded so far
+    /// Where the terminal's charset is not UTF-8, the code page 437 byte of each byte 128-255 it
+    /// sends (from byte 128 on), 0 where it has none; nullptr: the terminal sends UTF-8. Fixed for
+    /// the run.
+    const std::uint8_t* charset_bytes = nullptr;
     PcKey queue[decoder_queue_capacity] = {};  ///< decoded keys, oldest at `queue_head`
     std::uint8_t queue_head = 0;
     std::uint8_t queue_count = 0;

@@ -10,6 +10,15 @@ namespace tolvenar {
 
 namespace {
 
+// The bytes that show a glyph on the terminal, in its charset.
+Utf8Glyph glyph_bytes(const TerminalRenderer& r, std::uint8_t character) {
+    if (r.charset_glyphs == nullptr) return cp437_utf8(character);
+    Utf8Glyph g;
+    g.bytes[0] = r.charset_glyphs[character];
+    g.length = 1;
+    return g;
+}
+
 // A short run of bytes built before it is known whether it is the cheapest way to go somewhere.
 struct Piece {
     char bytes[96];
@@ -88,7 +97,7 @@ void move_to(TerminalRenderer& r, std::uint16_t row, std::uint16_t column) {
             for (std::uint16_t c = from; c < column; ++c) {
                 const Cell cell = r.shown[row - 1][c - 1];
                 if (cell.attribute != r.drawing_attribute) return false;
-                const Utf8Glyph glyph = cp437_utf8(cell.character);
+                const Utf8Glyph glyph = glyph_bytes(r, cell.character);
                 if (piece.length + glyph.length + 8 > sizeof piece.bytes) return false;
                 for (std::uint8_t i = 0; i < glyph.length; ++i) piece.add(glyph.bytes[i]);
             }
@@ -214,7 +223,7 @@ std::size_t render_update(TerminalRenderer& r, const RenderFrame& frame) {
                 append(r, sequence, attribute_sequence(want.attribute, sequence));
                 r.drawing_attribute = want.attribute;
             }
-            const Utf8Glyph glyph = cp437_utf8(want.character);
+            const Utf8Glyph glyph = glyph_bytes(r, want.character);
             append(r, glyph.bytes, glyph.length);
             shown = want;
             // With autowrap off the cursor stays on the last column; rather than rely on that,

@@ -30,7 +30,10 @@ struct TerminalRenderer {
     int drawing_attribute = -1;   ///< the attribute the terminal draws in now; -1 when not known
     int cursor_visible = -1;      ///< 1 shown, 0 hidden, -1 not known
     int cursor_style = -1;        ///< the DECSCUSR value last sent; -1 when not known
-    char out[render_capacity];    ///< the bytes of the last update
+    /// The byte that shows each glyph in the terminal's charset, where that is not UTF-8 (one
+    /// cell, one byte); nullptr: each glyph is written in UTF-8. Fixed for the run.
+    const char* charset_glyphs = nullptr;
+    char out[render_capacity];  ///< the bytes of the last update
     std::size_t out_length = 0;
 };
 

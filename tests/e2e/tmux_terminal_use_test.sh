@@ -2,7 +2,8 @@
 # What a run takes from the terminal it is started at, in tmux on a private server: nothing when
 # both standard input and output are redirected (the terminal's keys Ctrl+C, Ctrl+\ and Ctrl+Z
 # act on it as on any command), only the modes drawing needs when only standard input is, and
-# the keyboard otherwise. Also Ctrl+L, which repaints the whole terminal from the screen.
+# the keyboard otherwise. Also Ctrl+L, which repaints the whole terminal from the screen, and job
+# control: Ctrl+Z, bg, a read that stops the run again, fg.
 # Usage: tmux_terminal_use_test.sh TOLVENAR
 # shellcheck source=tests/harness.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../harness.sh"
@@ -87,5 +88,41 @@ expected=$(printf '%s\n' "${fresh[@]:0:12}" "Transmit Frequency: 870"; for _ in 
 }
 tm send-keys -t 0 C-u Enter
 expect_end "repaint" 0
+
+# Job control at an interactive shell: Ctrl+Z, then bg, where the run's first read of the
+# terminal stops it again (SIGTTIN), then fg. The run takes the terminal back at once: its screen
+# repainted, its own modes (stty -g as before the stop), and the keys typed next its own, so that
+# one Enter gives the answer to the whole entry. After bg the shell waits for a file rather than
+# read the terminal, so that the line typed meanwhile is the run's read, not the shell's.
+stopped() { case "$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null)" in T*) return 0 ;; esac; return 1; }
+run_modes() { [ "$(stty -g -F "$(pane_tty)")" = "$raw_modes" ]; }
+rm -f "$work/go"
+at_terminal "bash --norc --noprofile -i"
+tm send-keys -t 0 "PS1='$ '; sh -c 'echo \$\$ > \"$work/pid\"; exec \"$bin\"'" Enter
+wait_for_row 13 "Transmit Frequency:" || fail "job control: no prompt"
+pid=$(cat "$work/pid")
+raw_modes=$(stty -g -F "$(pane_tty)")
+tm send-keys -t 0 "870"
+wait_for_row 13 "Transmit Frequency: 870" || fail "job control: 870 not shown"
+tm send-keys -t 0 C-z
+poll 60 stopped "$pid" || fail "job control: Ctrl+Z did not stop the run"
+tm send-keys -t 0 "bg; until [ -e '$work/go' ]; do sleep 0.05; done" Enter
+# shellcheck disable=SC2016 # expanded by eval, at each try
+poll 60 eval '! stopped "$pid"' || fail "job control: bg did not continue the run"
+tm send-keys -t 0 ":" Enter
+poll 60 stopped "$pid" || fail "job control: a line typed after bg did not stop the run"
+touch "$work/go"
+tm send-keys -t 0 fg Enter
+poll 60 run_modes || fail "job control: the modes after fg are not the run's: $(stty -g -F "$(pane_tty)")"
+wait_for_row 13 "Transmit Frequency: 870" || fail "job control: not repainted after fg"
+[ "$(row 13 | sed 's/ *$//')" = "Transmit Frequency: 870" ] || fail "job control: row 13 is '$(row 13)' after fg"
+tm send-keys -t 0 ".04" Enter
+wait_for_row 6 "     Cellular Band: A" || fail "job control: one Enter did not answer 870.04"
+row_is 7 "Transmit Frequency: 870.030" || fail "job control: row 7 is '$(row 7)'"
+tm send-keys -t 0 Enter
+wait_for_row 14 '$' || fail "job control: the run did not end on an empty entry"
+# The shell's status is fg's: the run's.
+tm send-keys -t 0 exit Enter
+expect_end "job control" 0
 
 finish "terminal use checks passed"

@@ -23,13 +23,12 @@ int input_byte_at(std::int64_t offset) {
 }
 
 // What standard output is owed at an end by a signal: what waits in the block, then what was
-// handed over past it. Given up when the reader takes nothing for a while or has gone.
-void write_owed_output_at_end() {
+// handed over past it. Given up when the reader takes nothing for a while or has gone: false.
+bool write_owed_output_at_end() {
     const OwedOutput owed = output_owed(platform.out, platform_output);
-    if (write_fully(STDOUT_FILENO, owed.bytes, owed.count) &&
-        write_fully(STDOUT_FILENO, platform.out.beyond.bytes, platform.out.beyond.count)) {
-        write_fully(STDOUT_FILENO, platform.lines_end.row_close, platform.lines_end.row_close_length);
-    }
+    return write_fully(STDOUT_FILENO, owed.bytes, owed.count) &&
+           write_fully(STDOUT_FILENO, platform.out.beyond.bytes, platform.out.beyond.count) &&
+           write_fully(STDOUT_FILENO, platform.lines_end.row_close, platform.lines_end.row_close_length);
 }
 
 // Reads standard input at an offset, for the end of a line not read yet.
@@ -41,13 +40,34 @@ std::size_t input_read_at(std::int64_t offset, unsigned char* into, std::size_t 
     }
 }
 
+// Once an ending signal has come while an answer is being written: whether standard output's
+// reader has taken anything within the end's patience, in bytes written or in those it has not
+// taken yet, as write_fully judges it. A reader that takes nothing does not hold the end.
+bool reader_still_taking() {
+    static bool watched = false;
+    static std::uint64_t last_progress = 0;
+    static std::uint64_t written = 0;
+    static int not_taken = -1;
+    const std::uint64_t t = now();
+    const int left = bytes_not_taken(STDOUT_FILENO);
+    if (!watched || platform.output_written != written || (left >= 0 && left < not_taken)) {
+        watched = true;
+        last_progress = t;
+    }
+    written = platform.output_written;
+    not_taken = left;
+    return t - last_progress < ending_patience_nanoseconds;
+}
+
 [[noreturn]] void end_on_signal(int number) {
     platform.ending = true;
     const bool shown = platform.started && !platform.ended && pacing_owes_last_screen(platform.pacing);
     platform.ended = true;
     block_terminal_stops();
     if (platform.screen >= 0 && shown) present(true);
-    write_owed_output_at_end();
+    // A line's answer that has left as far as it had come counts as given; one that could not
+    // leave is not, and its line is left to the next reader.
+    if (write_owed_output_at_end()) platform.answering = false;
     give_back_terminal(false);
     put_back_input_offset(true);
     const itimerval no_tick{};
@@ -60,11 +80,16 @@ std::size_t input_read_at(std::int64_t offset, unsigned char* into, std::size_t 
 }  // namespace
 
 void put_back_input_offset(bool whole_lines) {
-    // The answer lines read by blocks, so the block is free to look for the end of a line.
-    const std::int64_t offset =
-        platform.lines_answered
-            ? lines_offset_to_put_back(platform.in, platform.lines_end, input_read_at, platform.in.bytes)
-            : input_offset_to_put_back(platform.in, input_byte_at, whole_lines);
+    // The answer lines read by blocks, so the block is free to look for the end of a line. In the
+    // screen batch, a line whose answer has not wholly left is left whole to the next reader.
+    std::int64_t offset = 0;
+    if (platform.lines_answered) {
+        offset = lines_offset_to_put_back(platform.in, platform.lines_end, input_read_at, platform.in.bytes);
+    } else if (whole_lines && platform.answering) {
+        offset = input_offset_of_last_line(platform.in);
+    } else {
+        offset = input_offset_to_put_back(platform.in, input_byte_at, whole_lines);
+    }
     if (offset >= 0) lseek(STDIN_FILENO, static_cast<off_t>(offset), SEEK_SET);
 }
 
@@ -90,8 +115,12 @@ void put_back_input_offset(bool whole_lines) {
     _exit(1);
 }
 
+// The answer to a line whose end has been taken is finished first, so that the line is either
+// answered whole or left whole to the next reader.
 void act_on_ending_signal() {
-    if (platform.ending_signal != 0 && !platform.ending) end_on_signal(platform.ending_signal);
+    if (platform.ending_signal == 0 || platform.ending) return;
+    if (platform.answering && reader_still_taking()) return;
+    end_on_signal(platform.ending_signal);
 }
 
 }  // namespace posix

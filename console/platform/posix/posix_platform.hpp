@@ -31,6 +31,7 @@
 //   posix_ends.cpp       the ends by a signal, a failure or a reader gone
 //   posix_streams.cpp    standard output and input
 //   posix_keyboard.cpp   the keys
+//   posix_charset.cpp    the terminal's charset, where the locale says it is not UTF-8
 //   posix_start.cpp      the start and its arguments, and the normal end
 
 #include <atomic>
@@ -99,6 +100,11 @@ struct PosixPlatform {
     InputBlock in;                ///< standard input being delivered
     StreamEnd lines_end;          ///< what an end leaves of the answer lines, as they last said
     bool lines_answered = false;  ///< the answer lines write standard output: `lines_end` holds
+    /// The last byte delivered ended a line, and no byte has been asked for since: its answer is
+    /// still being written. An ending signal waits for the next byte to be asked for, while standard
+    /// output's reader takes what is written; any other end leaves the line to the next reader.
+    bool answering = false;
+    std::uint64_t output_written = 0;  ///< bytes written to standard output, for the reader's progress
 
     KeyDecoder decoder{};
     unsigned char key_bytes[key_bytes_capacity];  ///< read from the keyboard, not yet decoded
@@ -107,6 +113,8 @@ struct PosixPlatform {
 
     ScreenPacing pacing;
     TerminalRenderer renderer;
+    char charset_glyphs[256] = {};         ///< the renderer's glyphs in a charset other than UTF-8
+    std::uint8_t charset_bytes[128] = {};  ///< the decoder's table for such a charset
 };
 
 extern PosixPlatform platform;
@@ -114,8 +122,15 @@ extern PosixPlatform platform;
 inline bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
 // posix_terminal.cpp
+/// At an end by a signal, a reader (of standard output, or the terminal) that takes nothing for this
+/// long is given up on, so that the end never hangs on a pipe that nobody reads or on a terminal
+/// whose output is stopped.
+inline constexpr std::uint64_t ending_patience_nanoseconds = 1'000'000'000;
 /// The monotonic clock, in nanoseconds.
 std::uint64_t now();
+/// Bytes written to `fd` that its reader has not taken yet, where the system tells: a terminal's or
+/// a socket's output queue, what a pipe holds; -1 where it does not.
+int bytes_not_taken(int fd);
 /// Writes everything to `fd`, going on after interruptions and waiting for room where it is
 /// non-blocking; false when not everything could be written. A write that fails is given up: the
 /// reader has gone (a terminal's hang-up ends the run). Once an ending signal has come, a reader
@@ -183,6 +198,10 @@ void flush_output();
 /// Takes in the rest of a key sequence already begun, so that no half of one is left in the
 /// terminal's input, then drops every key read.
 void drop_typed_keys(bool everything_waiting);
+
+// posix_charset.cpp
+/// Where the locale's charset is not UTF-8, has the screen written and the keys read in it.
+void take_terminal_charset();
 
 }  // namespace posix
 

@@ -79,16 +79,22 @@ void on_fault(int number, siginfo_t* info, void*) {
     if (info->si_code <= 0) raise(number);
 }
 
-void on_stop(int) {
+// A stop by the suspend key (SIGTSTP), or by a read of the terminal while the run is in the
+// background (SIGTTIN, after `bg`). The SIGTTIN handler has no SA_RESTART: the read that raised it
+// must return after the continue, to the wait that watches the wake pipe, rather than start again
+// and block in the modes given back, deaf to the continue.
+int stop_flags(int number) { return number == SIGTTIN ? 0 : SA_RESTART; }
+
+void on_stop(int number) {
     const int saved_errno = errno;
     give_back_terminal(true);
     platform.stopped = 1;
-    raise_by_default(SIGTSTP);
+    raise_by_default(number);
     // Here again after SIGCONT, or at once where the stop does not happen (a process group with
     // no shell to continue it is not stopped); either way the run takes its modes again, repainted.
     platform.continued = 1;
     wake_the_wait();
-    install(SIGTSTP, on_stop, SA_RESTART);
+    install(number, on_stop, stop_flags(number));
     errno = saved_errno;
 }
 
@@ -177,7 +183,9 @@ void take_ending_signals() {
 
 void take_terminal_signals() {
     if (platform.terminal >= 0) {
-        if (!ignored_at_start(SIGTSTP)) install(SIGTSTP, on_stop, SA_RESTART);
+        for (const int s : {SIGTSTP, SIGTTIN}) {
+            if (!ignored_at_start(s)) install(s, on_stop, stop_flags(s));
+        }
         install(SIGCONT, on_continue, SA_RESTART);
         for (std::size_t i = 0; i < std::size(fault_signals); ++i) {
             install_with_information(fault_signals[i], on_fault, &fault_actions_found[i]);

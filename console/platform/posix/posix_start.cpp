@@ -18,6 +18,9 @@ namespace {
 void end_run() {
     if (!platform.started || platform.ended) return;
     platform.ended = true;
+    // Every answer is written now, and what waits to leave is all there is: an ending signal during
+    // the end ends it at once, as it would have.
+    platform.answering = false;
     block_terminal_stops();
     if (platform.screen >= 0 && pacing_owes_last_screen(platform.pacing)) present(true);
     drop_typed_keys(false);
@@ -74,6 +77,7 @@ PlatformFacts platform_start() {
     facts_for_size(facts, rows, columns);
     renderer_reset(platform.renderer, rows, columns);
 
+    take_terminal_charset();
     take_terminal_signals();
     take_terminal_modes();
     platform.pacing.since = now();

@@ -18,7 +18,10 @@ namespace {
 // or a wait for room. A reader that has gone, or a write that fails, ends the run.
 std::size_t write_output_some(const char* bytes, std::size_t count) {
     const ssize_t written = write(STDOUT_FILENO, bytes, count);
-    if (written >= 0) return static_cast<std::size_t>(written);
+    if (written >= 0) {
+        platform.output_written += static_cast<std::size_t>(written);
+        return static_cast<std::size_t>(written);
+    }
     if (would_block(errno)) {
         wait_until_ready(STDOUT_FILENO, POLLOUT);
     } else if (errno == EPIPE) {
@@ -129,15 +132,33 @@ void platform_write_output_past_buffer(const char* bytes, std::size_t count) {
 }
 
 int platform_read_input_byte() {
+    // The answer to the line before is whole: an end that waited for it comes now.
+    if (platform.answering) {
+        platform.answering = false;
+        act_on_ending_signal();
+    }
     if (input_block_used_up(platform.in) && !read_input_block()) return -1;
-    return input_take_byte(platform.in);
+    const std::uint8_t byte = input_take_byte(platform.in);
+    platform.answering = byte == '\r';
+    return byte;
 }
 
 InputLine platform_peek_input_line() {
+    if (platform.answering) {
+        platform.answering = false;
+        act_on_ending_signal();
+    }
     if (input_block_used_up(platform.in) && !read_input_block()) return {};
     return {platform.in.bytes + platform.in.position, input_line_ahead(platform.in)};
 }
 
-void platform_take_input(std::size_t count) { input_take_bytes(platform.in, count); }
+void platform_take_input(std::size_t count) {
+    const bool after_cr = platform.in.last_was_cr.load(std::memory_order_relaxed);
+    input_take_bytes(platform.in, count);
+    // Taken through a line's end, as byte by byte: its answer is now being written.
+    const unsigned char* const last = platform.in.bytes + platform.in.position - 1;
+    const bool pair_line_feed = *last == '\n' && (count > 1 ? last[-1] == '\r' : after_cr);
+    platform.answering = *last == '\r' || (*last == '\n' && !pair_line_feed);
+}
 
 }  // namespace tolvenar

@@ -15,26 +15,19 @@ namespace posix {
 
 namespace {
 
-// At an end by a signal, a reader (of standard output, or the terminal) that takes nothing for this
-// long is given up on, so that the end never hangs on a pipe that nobody reads or on a terminal
-// whose output is stopped.
-constexpr std::uint64_t ending_patience_nanoseconds = 1'000'000'000;
-
 constexpr char start_sequence[] = "\x1b[?25l\x1b[?7l";
 
 constexpr char end_sequence[] = "\x1b[m\x1b[0 q\x1b[?7h\x1b[?25h";
 
-// Bytes written to `fd` that its reader has not taken yet, where the system tells: a terminal's or
-// a socket's output queue, what a pipe holds; -1 where it does not.
+}  // namespace
+
+PosixPlatform platform;
+
 int bytes_not_taken(int fd) {
     int count = 0;
     if (ioctl(fd, TIOCOUTQ, &count) == 0 || ioctl(fd, FIONREAD, &count) == 0) return count;
     return -1;
 }
-
-}  // namespace
-
-PosixPlatform platform;
 
 std::uint64_t now() {
     timespec t{};
