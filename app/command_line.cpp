@@ -66,6 +66,8 @@ Command read_command_line(int argc, const char* const* argv) {
     if (command.form == CommandForm::plan && command.global_numbers) {
         return usage_error(UsageProblem::not_alone, "--plan");
     }
+    // Options with no entry: the entries are the lines of standard input, as a forgotten '-' meant.
+    if (command.form == CommandForm::entries && !entries) command.form = CommandForm::standard_input;
     return command;
 }
 

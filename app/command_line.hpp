@@ -13,7 +13,7 @@ enum class CommandForm {
     help,            ///< --help or -h: the usage text
     version,         ///< --version
     entries,         ///< FREQUENCY... (or with --global, N|N-M...): rows for the arguments
-    standard_input,  ///< -: rows for the lines of standard input
+    standard_input,  ///< - (or options and no entry): rows for the lines of standard input
     plan,            ///< --plan: one row for each global number
     usage_error,     ///< a command line the program does not take
 };

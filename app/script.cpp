@@ -1,6 +1,7 @@
 #include "app/script.hpp"
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "console/platform/platform.hpp"
@@ -22,6 +23,7 @@ constexpr std::string_view usage_text =
     "       tolvenar < ENTRIES > RESULT        the same as a batch, an entry a line\n"
     "       tolvenar [OPTION]... FREQUENCY...  a row for each frequency in MHz\n"
     "       tolvenar [OPTION]... -             a row for each line of standard input\n"
+    "       tolvenar OPTION...                 the same, when no entry is given\n"
     "       tolvenar [OPTION]... --plan        a row for each channel: 666 rows\n"
     "       tolvenar [OPTION]... --global N|N-M...\n"
     "                                          the rows of these global numbers\n"
@@ -57,16 +59,18 @@ void write_block(const AnswerStream& stream) {
     after.input_taken = left.input_taken;
     after.through_line_end = left.through_line_end;
     after.row_close_length = left.row_close.size();
-    left.row_close.copy(after.row_close, sizeof after.row_close);
+    std::memcpy(after.row_close, left.row_close.data(), left.row_close.size());
     const std::string_view block = answer_stream_output(stream);
     platform_write_output_block(block.data(), block.size(), after);
 }
 static_assert(max_row_end <= max_row_close);
 
+// Static: its buffers are too large for the stack of every system; and at namespace scope, as a
+// static in a function would need a guard from the C++ runtime, which the program does not link.
+AnswerStream stream;
+
 // The stream's rows for the entries of the command line, or for the lines of standard input.
 int answer(const Command& command, int argc, const char* const* argv) {
-    // Static: its buffers are too large for the stack of every system.
-    static AnswerStream stream;
     const bool reads_input = command.form == CommandForm::standard_input;
     answer_stream_start(stream, command.json ? AnswerFormat::json_lines : AnswerFormat::tab_separated,
                         command.global_numbers, command.header, reads_input);

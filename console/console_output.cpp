@@ -294,8 +294,26 @@ inline std::size_t translate_redirected(const std::uint8_t* bytes, std::size_t c
         // 5,500 byte by byte (1,000,000 entries in 0.56 to 0.71 s against 0.75 to 1.05 s). A word
         // is put whole, and the bytes from its first one below 14 are put again once that byte
         // is taken. The last few bytes of a text go as its last eight, overlapping those already
-        // put, when none of them is below 14.
-        if (count - i >= word_size) {
+        // put, when none of them is below 14. Two words a step while sixteen bytes are left (the
+        // first mark of the second word is exact too, as no borrow crosses between them): 2,276
+        // instructions an entry against 2,447 one word a step.
+        if (count - i >= 2 * word_size) {
+            const std::uint64_t first = word_at(bytes + i);
+            const std::uint64_t second = word_at(bytes + i + word_size);
+            const std::uint64_t first_marks = bytes_below_14(first);
+            const std::uint64_t second_marks = bytes_below_14(second);
+            put_word(out, first);
+            put_word(out + word_size, second);
+            if ((first_marks | second_marks) == 0) {
+                out += 2 * word_size;
+                i += 2 * word_size;
+                continue;
+            }
+            const std::size_t plain = first_marks != 0 ? bytes_before_mark(first_marks)
+                                                       : word_size + bytes_before_mark(second_marks);
+            out += plain;
+            i += plain;
+        } else if (count - i >= word_size) {
             const std::uint64_t word = word_at(bytes + i);
             const std::uint64_t marks = bytes_below_14(word);
             put_word(out, word);
@@ -311,22 +329,23 @@ inline std::size_t translate_redirected(const std::uint8_t* bytes, std::size_t c
             while (i < count && bytes[i] >= 14) *out++ = static_cast<char>(bytes[i++]);
             if (i == count) break;
         }
-        // A byte below 14: most of them go as they are, and 0, tab, line feed, home, form feed
-        // and carriage return as the switch says.
-        if (!special_when_redirected(bytes[i])) {
-            *out++ = static_cast<char>(bytes[i++]);
+        // A byte below 14: the line end first, which nearly all of them are; most others go as
+        // they are, and 0, tab, home and form feed as the switch says.
+        const std::uint8_t byte = bytes[i++];
+        if (byte == byte_carriage_return || byte == byte_line_feed) {
+            std::memcpy(out, redirected_line_end, sizeof redirected_line_end);
+            out += sizeof redirected_line_end;
+            column_at_mark = 1;
+            mark = out;
             continue;
         }
-        const std::uint8_t byte = bytes[i++];
+        if (!special_when_redirected(byte)) {
+            *out++ = static_cast<char>(byte);
+            continue;
+        }
         switch (byte) {
             case 0:
                 continue;
-            case byte_line_feed:
-            case byte_carriage_return:
-                std::memcpy(out, redirected_line_end, sizeof redirected_line_end);
-                out += sizeof redirected_line_end;
-                column_at_mark = 1;
-                break;
             case byte_tab: {
                 const std::size_t at = column_at_mark + static_cast<std::size_t>(out - mark);
                 *out++ = static_cast<char>(byte);
@@ -456,6 +475,24 @@ void put_char(ConsoleState& console, std::uint8_t byte, bool marked) {
 
 void put_chars(ConsoleState& console, const char* bytes, std::size_t count) {
     put_run(console, as_bytes(bytes), count, false);
+}
+
+// Texts made with what redirected output makes of them: the screen's fixed texts, made while
+// compiling (the banner, the band's label and the prompt, 139 of the 289 bytes a pass sends),
+// take the screen batch to 1,915 instructions an entry against 2,276 translating them at each
+// pass; the lines of a plan's channel, made with CR LF beside the line end's byte, to 1,674.
+void write_prepared(ConsoleState& console, std::string_view text, bool line, std::string_view redirected,
+                    std::uint8_t column_after) {
+    fit_on_line(console, static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), 0xFFFF)));
+    if (route_of(console) != Route::redirected) {
+        put_run(console, as_bytes(text.data()), text.size(), line);
+        return;
+    }
+    platform_write_output(redirected.data(), redirected.size());
+    console.redirected_column = column_after != 0
+                                    ? column_after
+                                    : static_cast<std::uint8_t>(std::min(
+                                          console.redirected_column + text.size(), last_redirected_column));
 }
 
 void fit_on_line(ConsoleState& console, std::uint16_t length) {

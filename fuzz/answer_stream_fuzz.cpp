@@ -26,8 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.format = (form & 1) != 0 ? AnswerFormat::json_lines : AnswerFormat::tab_separated;
     settings.global_numbers = (form & 2) != 0;
     settings.header = (form & 4) != 0;
-    settings.input_capacity = 300 + std::size_t{static_cast<std::uint8_t>(form >> 3) & 3u} * 97u;
-    settings.output_capacity = 1700 + std::size_t{static_cast<std::uint8_t>(form >> 5)} * 313u;
+    settings.input_capacity =
+        answer_least_input + std::size_t{static_cast<std::uint8_t>(form >> 3) & 3u} * 97u;
+    settings.output_capacity = answer_least_output + std::size_t{static_cast<std::uint8_t>(form >> 5)} * 313u;
     std::vector<std::size_t> cuts;
     const std::size_t step = 1 + pieces % 61;
     for (std::size_t at = step; at < input.size(); at += step + at % 7) cuts.push_back(at);

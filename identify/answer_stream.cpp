@@ -21,6 +21,9 @@ std::size_t whole_row_room(std::size_t length) {
 // row is closed as what that part is, an entry too long to be one.
 constexpr std::size_t long_row_room =
     max_row_opening + (text_capacity + 4) * max_escaped_per_character + max_row_end;
+static_assert(long_row_room <= answer_least_output);
+// The first part of a long line is the input buffer but its last byte and a character begun.
+static_assert(answer_least_input - 4 > text_capacity);
 
 // The input's offset of a place in `in`.
 std::int64_t offset_of(const AnswerStream& s, std::size_t at) {

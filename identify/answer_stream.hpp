@@ -38,6 +38,11 @@ struct AnswerStreamEnd {
     std::string_view row_close;     ///< closes the row those blocks leave open; empty at a row's end
 };
 
+/// The least sizes the buffers may be given: room for a long line's row to begin with more of its
+/// text than a typed line holds, and for its first part to be that long.
+inline constexpr std::size_t answer_least_input = 300;
+inline constexpr std::size_t answer_least_output = 1700;
+
 /// "No such place": a row or a line whose rows have not begun.
 inline constexpr std::uint64_t answer_nowhere = ~std::uint64_t{0};
 
@@ -50,8 +55,8 @@ struct AnswerStream {
     bool all_ok = true;           ///< every row so far has the status ok
     IdentificationState state;
 
-    std::size_t input_capacity = answer_input_capacity;    ///< at least 16
-    std::size_t output_capacity = answer_output_capacity;  ///< at least 256
+    std::size_t input_capacity = answer_input_capacity;    ///< at least answer_least_input
+    std::size_t output_capacity = answer_output_capacity;  ///< at least answer_least_output
 
     // The input: lines not yet answered are in `in`, from `in_start` to `in_end`.
     std::size_t in_start = 0;
@@ -74,16 +79,16 @@ struct AnswerStream {
     std::string_view text;       ///< of the row begun, its text still to be written
     int next_global = 0;         ///< of a range, the next row's global number; 0 when none is left
     int last_global = 0;
-    char head[text_capacity] =
-        {};  ///< of a long line, as much as a typed line holds, all the conversion sees
+    /// Of a long line, as much as a typed line holds: all the conversion sees.
+    char head[text_capacity] = {};
     std::size_t head_length = 0;
     bool blanks_after = true;  ///< the long line's text written after `head` is blanks only
 
     // The output: rows not yet handed out.
     std::size_t out_length = 0;
     std::uint64_t handed = 0;  ///< bytes handed out before those in `out`
-    std::uint64_t line_rows =
-        answer_nowhere;  ///< where the rows of the line being answered begin, in bytes from the first
+    /// Where the rows of the line being answered begin, counted in bytes from the first row's.
+    std::uint64_t line_rows = answer_nowhere;
     std::uint64_t row_begun = answer_nowhere;  ///< where the row begun begins, likewise
     EntryAnswer answer;                        ///< the row begun's, as its text stands written
     std::size_t row_close_length = 0;

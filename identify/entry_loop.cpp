@@ -16,6 +16,8 @@ namespace {
 
 // The prompt is the label of the transmit frequency, so the entry stands where the result will.
 constexpr std::string_view prompt = "Transmit Frequency: ";
+constexpr auto prepared_prompt = prepare_text<2 * prompt.size()>(prompt, false);
+static_assert(prepared_prompt.usable);
 constexpr std::string_view refusal = "Invalid Data. Press <ENTER>";
 
 // Flags of read_line: the bit of value 2 clear, so a line end follows ENTER.
@@ -40,7 +42,7 @@ void run_entry_loop(ConsoleState& console) {
     IdentificationState state;
     for (;;) {
         draw_identification_screen(console, state);
-        write_text(console, prompt);
+        write_prepared(console, prepared_prompt);
         read_entry(console, state);
         if (state.entry_text.length == 0) end_program(console);
         if (!accept_entry(console, state)) {

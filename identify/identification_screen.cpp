@@ -49,6 +49,11 @@ constexpr BannerRest banner_rest = [] {
 }();
 static_assert(banner_rest.length == sizeof banner_rest.bytes);
 
+constexpr auto banner_first_line = prepare_text<2 * banner_lines[0].size() + 2>(banner_lines[0], true);
+constexpr auto banner_rest_text =
+    prepare_text<2 * sizeof banner_rest.bytes>({banner_rest.bytes, banner_rest.length}, false);
+static_assert(banner_first_line.usable && banner_rest_text.usable);
+
 void write_number(ConsoleState& console, std::string_view label, std::string_view picture, float value) {
     write_text(console, label);
     set_picture(console, picture);
@@ -71,9 +76,18 @@ void draw_through_pictures(ConsoleState& console, const IdentificationState& sta
     write_line(console, "");
 }
 
-char* put_line(char* out, std::string_view label, std::string_view value) {
-    out = put(put(out, label), value);
-    *out++ = line_end;
+// A label and a value as a line: as the screen takes it, with the line end's byte, and as
+// redirected output takes it, with CR LF. The plan's texts hold digits and blanks only.
+struct PreparedLines {
+    char* text;
+    char* sent;
+};
+PreparedLines put_line(PreparedLines out, std::string_view label, std::string_view value) {
+    out.text = put(put(out.text, label), value);
+    *out.text++ = line_end;
+    out.sent = put(put(out.sent, label), value);
+    *out.sent++ = '\r';
+    *out.sent++ = '\n';
     return out;
 }
 
@@ -81,20 +95,33 @@ char* put_line(char* out, std::string_view label, std::string_view value) {
 // a line end, where the fit rule never ends a line first: there, writing a label and a number
 // through put_char is writing them as one text, and so is writing several lines with the line
 // end's byte between them. The band's line keeps its own write, whose fit rule is taken where its
-// label ends. Two texts then hold ten of the screen's twelve lines, the first of them made once.
+// label ends. Two texts then hold ten of the screen's twelve lines, the first of them made once,
+// and both are made as redirected output takes them too: the screen batch takes 1,674
+// instructions an entry, against 1,915 translating them at each pass.
 void draw_from_plan(ConsoleState& console, const PlanChannel& channel) {
-    write_text(console, {banner_rest.bytes, banner_rest.length});
-    write_line(console, screen_text(channel.cellular_band));
+    write_prepared(console, banner_rest_text);
+    const std::string_view band = screen_text(channel.cellular_band);
+    char band_sent[sizeof(PlanText::bytes) + 2];
+    char* band_end = put(band_sent, band);
+    *band_end++ = '\r';
+    *band_end++ = '\n';
+    write_prepared(console, band, true, {band_sent, static_cast<std::size_t>(band_end - band_sent)}, 1);
 
-    char lines[transmit_label.size() + receive_label.size() + global_label.size() + cell_label.size() +
-               channel_label.size() + 5 * sizeof(PlanText::bytes) + 6];
-    char* end = put_line(lines, transmit_label, screen_text(channel.transmit_text));
+    constexpr std::size_t most = transmit_label.size() + receive_label.size() + global_label.size() +
+                                 cell_label.size() + channel_label.size() + 5 * sizeof(PlanText::bytes) + 6;
+    char lines[most];
+    char sent[most + 6];
+    PreparedLines end{lines, sent};
+    end = put_line(end, transmit_label, screen_text(channel.transmit_text));
     end = put_line(end, receive_label, screen_text(channel.receive_text));
     end = put_line(end, global_label, screen_text(channel.global_text));
     end = put_line(end, cell_label, screen_text(channel.cell_text));
     end = put_line(end, channel_label, screen_text(channel.channel_text));
-    *end++ = line_end;
-    write_text(console, {lines, static_cast<std::size_t>(end - lines)});
+    *end.text++ = line_end;
+    *end.sent++ = '\r';
+    *end.sent++ = '\n';
+    write_prepared(console, {lines, static_cast<std::size_t>(end.text - lines)}, false,
+                   {sent, static_cast<std::size_t>(end.sent - sent)}, 1);
 }
 
 }  // namespace
@@ -102,7 +129,7 @@ void draw_from_plan(ConsoleState& console, const PlanChannel& channel) {
 void draw_identification_screen(ConsoleState& console, IdentificationState& state) {
     clear_console(console);
     update_receive_frequency(state);
-    write_line(console, banner_lines[0]);
+    write_prepared(console, banner_first_line);
     if (const PlanChannel* channel = channel_held(state)) {
         draw_from_plan(console, *channel);
     } else {

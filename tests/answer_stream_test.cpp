@@ -18,8 +18,8 @@ namespace {
 
 // Small buffers, so that short inputs reach every boundary: lines longer than the input buffer,
 // rows longer than the output buffer and ranges of many blocks.
-constexpr std::size_t small_input = 300;
-constexpr std::size_t small_output = 1700;
+constexpr std::size_t small_input = answer_least_input;
+constexpr std::size_t small_output = answer_least_output;
 
 std::string repeated(std::string_view piece, std::size_t times) {
     std::string text;

@@ -710,7 +710,7 @@ std::string sent_one_by_one(std::string_view bytes, int& column) {
 TEST(RedirectedOutput, SpecialBytesAreFoundAtEveryPlaceOfALongText) {
     // Around the bytes that act, and the bytes just past them that do not.
     const std::uint8_t probes[] = {0, 1, 7, 8, 9, 10, 11, 12, 13, 14, 31, 32, 127, 128, 255};
-    for (std::size_t length : {8U, 9U, 15U, 16U, 17U, 23U, 40U, 126U, 127U, 200U}) {
+    for (std::size_t length : {8U, 9U, 15U, 16U, 17U, 23U, 24U, 31U, 32U, 33U, 40U, 126U, 127U, 200U}) {
         for (std::size_t at = 0; at < length; ++at) {
             for (const std::uint8_t probe : probes) {
                 std::string text = pattern(length);
@@ -858,6 +858,57 @@ TEST(RedirectedOutput, AScreenOfLinesArrivesAsLinesAndTheScreenIsOnlyCleared) {
     for (int row = 1; row <= 25; ++row) ASSERT_EQ(screen_row_trimmed(console, row), "") << row;
     EXPECT_CURSOR(console, 1, 1);
     EXPECT_EQ(console.redirected_column, 1);
+}
+
+// A prepared text is written as its text is, on every route and from every column the fit rule
+// tells apart: the same bytes out, the same column, the same screen and cursor.
+TEST(WritePrepared, WritesWhatWriteTextAndWriteLineWrite) {
+    const std::string texts[] = {
+        "",          "A",         "Transmit Frequency: ", "one\rtwo", "one\rtwo\r", "\r",
+        pattern(60), pattern(61), pattern(79) + "\rxy",   "\t",       "a\nb",       std::string("a\0b", 3)};
+    struct Route {
+        const char* name;
+        bool input_redirected;
+        bool output_redirected;
+        bool echo_on_screen;
+    };
+    const Route routes[] = {
+        {"screen", false, false, false}, {"redirected", true, true, false}, {"nowhere", true, true, true}};
+    for (const std::string& text : texts) {
+        const auto prepared_text = prepare_text<512>(text, false);
+        const auto prepared_line = prepare_text<512>(text, true);
+        const bool plain = text.find_first_of(std::string("\0\t\n", 3)) == std::string::npos;
+        EXPECT_EQ(prepared_text.usable, plain) << text;
+        for (const Route& route : routes) {
+            for (const std::size_t column : {1U, 21U, 60U, 81U}) {
+                for (const bool line : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << '"' << text << "\" " << route.name << ", column "
+                                                    << column << (line ? ", line" : ""));
+                    const auto written = [&](bool prepared) {
+                        ConsoleState console;
+                        started(console, facts_of(80, 25, route.input_redirected, route.output_redirected));
+                        const std::string before = pattern(column - 1);
+                        put_chars(console, before.data(), before.size());
+                        console.echo_on_screen = route.echo_on_screen;
+                        if (prepared) {
+                            write_prepared(console, line ? prepared_line : prepared_text);
+                        } else if (line) {
+                            write_line(console, text);
+                        } else {
+                            write_text(console, text);
+                        }
+                        std::string screen;
+                        for (int row = 1; row <= 25; ++row) screen += screen_row_trimmed(console, row) + "\n";
+                        return testing::Message()
+                               << fake_platform().output << "|" << int{console.redirected_column} << "|"
+                               << screen << "|" << int{console.cursor_row} << ","
+                               << int{console.cursor_column};
+                    };
+                    EXPECT_EQ(written(true).GetString(), written(false).GetString());
+                }
+            }
+        }
+    }
 }
 
 // Where put_char goes while output is redirected, by the echo's routing flags.

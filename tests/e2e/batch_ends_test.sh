@@ -5,7 +5,7 @@
 # echo without the screen that answers it.
 #
 # The input is 3,000 numbered entries ("870.03!0000017" is entry 17) padded with blanks to one
-# width, then an empty line; the run writes to a pipe whose reader waits 0.8 s, gets SIGTERM after
+# width (once with a tab first, which has the lines read byte by byte), then an empty line; the run writes to a pipe whose reader waits 0.8 s, gets SIGTERM after
 # 0.5 s, and is checked against a whole run: its output must be the whole run's, cut at the prompt
 # for the entry after the last one the input was left after (with perhaps some of the bells its
 # characters past 255 ring). No timing is checked: the signal may land anywhere, and the rule holds
@@ -16,10 +16,12 @@
 bin=$1
 entries=3000
 
-# The entries 1 to $entries, each line WIDTH bytes with its line end, then an empty line.
-numbered() {  # width
-    awk -v n="$entries" -v pad=$(($1 - 15)) 'BEGIN {
-        blanks = ""; for (i = 0; i < pad; i++) blanks = blanks " "
+# The entries 1 to $entries, each line WIDTH bytes with its line end, then an empty line. With
+# "tab", the first blank after the entry is a tab instead: an editing code, so that the lines are
+# taken byte by byte rather than whole.
+numbered() {  # width[, tab]
+    awk -v n="$entries" -v pad=$(($1 - 15)) -v tab="${2:-}" 'BEGIN {
+        blanks = ""; for (i = 0; i < pad; i++) blanks = blanks (i == 0 && tab == "tab" ? "\t" : " ")
         for (i = 1; i <= n; i++) printf "870.03!%07d%s\n", i, blanks
         print "" }'
 }
@@ -35,9 +37,10 @@ echo_at() {  # file, entry
     if [ -n "$at" ]; then echo "$at"; else wc -c <"$1"; fi
 }
 
-for width in 15 200 255 256 2001; do
-    name="width $width"
-    numbered "$width" >"$work/in"
+for case in 15 200 255 256 2001 "200 tab"; do
+    read -r width tab <<<"$case"
+    name="width $case"
+    numbered "$width" "$tab" >"$work/in"
     "$bin" <"$work/in" >"$work/whole"
     rm -f "$work/fifo"
     mkfifo "$work/fifo"

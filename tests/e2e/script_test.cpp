@@ -372,6 +372,53 @@ TEST(ScriptForms, HelpIsTheSameTextEverywhereItIsAsked) {
     }
 }
 
+// The lines of standard input: one UTF-8 byte-order mark at the very start is skipped, as a
+// Windows editor writes one, and answer-line options with no entries read the lines as '-' does.
+TEST(ScriptForms, StandardInputWithAByteOrderMarkOrOptionsAlone) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string row_870_04 = "870.04\tok\tA\t870.030\t825.030\t1\t18\t16\n";
+    const std::string row_334 = "880.020\tok\tB\t880.020\t835.020\t334\t1\t1\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string input;
+        std::string out;
+        int status;
+    };
+    const Case cases[] = {
+        {"a mark at the start", {"-"}, mark + "870.04\n", header + row_870_04, 0},
+        // Only at the very start: a second one is the text of its line.
+        {"a mark later",
+         {"-"},
+         mark + "870.04\n" + mark + "\n",
+         header + row_870_04 + mark + "\tnot-a-number" + no_channel,
+         1},
+        {"a mark alone", {"-"}, mark, header, 0},
+        {"a mark begun", {"-"}, "\xEF\xBB", header + "\\xef\\xbb\tnot-a-number" + no_channel, 1},
+        {"a mark before a global number", {"--global", "-"}, mark + "334\r\n", header + row_334, 0},
+        {"a mark in JSON",
+         {"--json", "-"},
+         mark + "890",
+         "{\"frequency\":\"890\",\"status\":\"out-of-range\"}\n",
+         1},
+        {"--json alone", {"--json"}, "890\n", "{\"frequency\":\"890\",\"status\":\"out-of-range\"}\n", 1},
+        {"--no-header alone", {"--no-header"}, mark + "870.04\n", row_870_04, 0},
+        {"--global alone", {"--global"}, "334\n", header + row_334, 0},
+        {"options and -- alone", {"--no-header", "--global", "--"}, "334", row_334, 0},
+        {"no line at all", {"--no-header"}, "", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScriptRun r = run(c.arguments, c.input);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.status, c.status);
+    }
+    // The batch keeps the mark's bytes: they are the first entry's, which is refused.
+    const ScriptRun batch = run({}, mark + "870.04\n\n\n");
+    EXPECT_NE(batch.out.find(mark + "870.04\r\nInvalid Data"), std::string::npos) << batch.out;
+}
+
 // Output that cannot be written: a full device is a failure told on standard error; a reader that
 // has gone ends the run quietly.
 TEST(ScriptForms, WriteFailures) {
