@@ -46,6 +46,15 @@ std::string growing_ranges(int count) {
     return lines;
 }
 
+// Lines of control bytes, each escaped in four characters, too long for a row built whole: their
+// rows end at every distance from the output buffer's end.
+std::string escaped_lines() {
+    std::string lines;
+    for (std::size_t length = 264; length < small_input; length += 5)
+        lines += std::string(length, '\x01') + "\n";
+    return lines;
+}
+
 std::vector<Case> cases() {
     return {
         {"short lines", "870.04\n890\n\n  880.02 \r\nabc\n870.03%\n1D400\n8 80\n885\r"},
@@ -64,6 +73,7 @@ std::vector<Case> cases() {
         {"byte-order mark alone", "\xEF\xBB\xBF"},
         {"ranges", "1-40\n667\n 12 \nx\n\n3-1\n666-600\n" + mixed_long_line() + "\n7", true},
         {"growing ranges", growing_ranges(60), true},
+        {"rows of escapes", escaped_lines()},
     };
 }
 
