@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # Sourced by the benchmarks: the checks that a benchmark can measure at all, a work directory
-# removed at exit, the entries they time, and the best-of-three timing. A benchmark that cannot
+# removed at exit, the entries they time, the best of three in processor time, and the best of
+# three in the clock's time. A benchmark that cannot
 # measure, or one of whose runs fails or writes nothing, says why on standard error and exits
 # with status 1 before it prints a figure.
 
@@ -78,3 +79,31 @@ best() {
         fi
     done
 }
+
+# The runner that measures processor time (bench/cpu_time.c), built for this run.
+cpu_runner() {
+    need cc
+    cc -O2 -o "$work/cpu_time" "$(dirname "${BASH_SOURCE[0]}")/cpu_time.c" || fail "bench/cpu_time.c: does not build"
+}
+
+# on_cpu NAME COUNT COMMAND...: COMMAND run COUNT times in a row under the runner, with the
+# caller's redirections; cpu_best[NAME] keeps the least processor time (user and system, seconds)
+# of the calls so far, cpu_peak[NAME] the peak resident size (KiB) of that call. A status above
+# 1 (1 says an entry was not identified) ends the benchmark. The callers interleave the commands
+# they compare, round after round, so that a busy moment of the machine weighs on all of them.
+declare -A cpu_best cpu_peak
+on_cpu() {
+    local name=$1 count=$2 status=0 took peak
+    shift 2
+    "$work/cpu_time" "$work/cpu.$name" "$count" "$@" || status=$?
+    [ "$status" -le 1 ] || fail "$*: failed with status $status"
+    read -r took peak < "$work/cpu.$name"
+    if [ -z "${cpu_best[$name]:-}" ] || awk "BEGIN { exit !($took < ${cpu_best[$name]}) }"; then
+        cpu_best[$name]=$took
+        # shellcheck disable=SC2034 # read by the scripts that source this one
+        cpu_peak[$name]=$peak
+    fi
+}
+
+# ratio A B: A / B to two places.
+ratio() { awk "BEGIN { printf \"%.2f\", $1 / $2 }"; }
