@@ -149,10 +149,10 @@ void write_text(int fd, const char* text);
 void take_terminal_modes();
 /// The run's process group is the terminal's foreground, which alone may take its modes.
 bool in_foreground();
-/// Where the run was stopped without giving the terminal back (SIGSTOP, which it cannot catch)
-/// and has lost the terminal's foreground meanwhile, the terminal is another job's now, in the
-/// modes its shell set: the run takes it as given back, without a byte or a mode sent to it.
-/// Async-signal-safe.
+/// For a continue in the background where the run had not given the terminal back (it was
+/// stopped by SIGSTOP, which it cannot catch): the terminal is another job's now, in the modes
+/// its shell set, and the run takes it as given back, without a byte or a mode sent to it. A
+/// foreground lost without a stop leaves the terminal the run's to give back. Async-signal-safe.
 void leave_terminal_to_another();
 /// Gives the terminal back as found. `from_stop`: called from the stop handler, perhaps in the
 /// middle of an update, so only async-signal-safe calls and a sequence cut short is ended first.

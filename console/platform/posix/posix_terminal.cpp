@@ -122,7 +122,9 @@ void leave_terminal_to_another() {
 }
 
 void give_back_terminal(bool from_stop) {
-    leave_terminal_to_another();
+    // A continue not yet seen to by the main flow (an end, or a read stopped by SIGTTIN, came
+    // first) may be one into the background, after SIGSTOP.
+    if (platform.continued != 0) leave_terminal_to_another();
     // Given back already for a stop, and not taken again since.
     if (platform.screen >= 0 && platform.stopped == 0) {
         if (from_stop) write_terminal(platform.screen, "\x18", 1);
