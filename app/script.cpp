@@ -1,7 +1,7 @@
 #include "app/script.hpp"
 
+#include <algorithm>
 #include <cstddef>
-#include <cstring>
 #include <string_view>
 
 #include "console/platform/platform.hpp"
@@ -59,7 +59,7 @@ void write_block(const AnswerStream& stream) {
     after.input_taken = left.input_taken;
     after.through_line_end = left.through_line_end;
     after.row_close_length = left.row_close.size();
-    std::memcpy(after.row_close, left.row_close.data(), left.row_close.size());
+    std::copy(left.row_close.begin(), left.row_close.end(), after.row_close);
     const std::string_view block = answer_stream_output(stream);
     platform_write_output_block(block.data(), block.size(), after);
 }

@@ -278,6 +278,9 @@ void act_on_editing_code(Session& s, std::uint8_t code) {
         case tab:
             for (std::uint16_t i = e.cursor_index % tab_width; i < tab_width; ++i) add_pending(s, ' ');
             place_pending(s);
+            // The blanks are the Tab's own batch, not typed characters: refused, they take
+            // nothing typed after the Tab with them.
+            e.run_refused = false;
             break;
         case toggle_insert:
             e.insert_mode = !e.insert_mode;
