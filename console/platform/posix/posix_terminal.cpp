@@ -104,11 +104,28 @@ void take_terminal_modes() {
     do {
         result = tcsetattr(platform.terminal, TCSANOW, &modes);
     } while (result != 0 && errno == EINTR);
-    if (result == 0) platform.modes_taken = 1;
+    if (result == 0) {
+        platform.modes_taken = 1;
+        platform.taken_in_foreground = in_foreground();
+    }
     if (platform.screen >= 0) write_text(platform.screen, start_sequence);
 }
 
+bool in_foreground() { return tcgetpgrp(platform.terminal) == getpgrp(); }
+
+void leave_terminal_to_another() {
+    if (platform.stopped != 0 || platform.modes_taken == 0 || !platform.taken_in_foreground ||
+        in_foreground()) {
+        return;
+    }
+    platform.modes_taken = 0;
+    platform.stopped = 1;
+}
+
 void give_back_terminal(bool from_stop) {
+    // A continue not yet seen to by the main flow (an end, or a read stopped by SIGTTIN, came
+    // first) may be one into the background, after SIGSTOP.
+    if (platform.continued != 0) leave_terminal_to_another();
     // Given back already for a stop, and not taken again since.
     if (platform.screen >= 0 && platform.stopped == 0) {
         if (from_stop) write_terminal(platform.screen, "\x18", 1);
