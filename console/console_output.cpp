@@ -477,22 +477,38 @@ void put_chars(ConsoleState& console, const char* bytes, std::size_t count) {
     put_run(console, as_bytes(bytes), count, false);
 }
 
-// Texts made with what redirected output makes of them: the screen's fixed texts, made while
-// compiling (the banner, the band's label and the prompt, 139 of the 289 bytes a pass sends),
-// take the screen batch to 1,915 instructions an entry against 2,276 translating them at each
-// pass; the lines of a plan's channel, made with CR LF beside the line end's byte, to 1,674.
-void write_prepared(ConsoleState& console, std::string_view text, bool line, std::string_view redirected,
-                    std::uint8_t column_after) {
-    fit_on_line(console, static_cast<std::uint16_t>(std::min<std::size_t>(text.size(), 0xFFFF)));
-    if (route_of(console) != Route::redirected) {
-        put_run(console, as_bytes(text.data()), text.size(), line);
-        return;
+// Texts made with what redirected output makes of them, while compiling: the banner and the
+// band's label, the prompt and the lines of each channel of the plan, so that a pass of the screen
+// batch writes two texts and the prompt without looking at them. The screen batch takes 1,331
+// instructions an entry, against 2,276 translating them at each pass (1,674 with only the channel's
+// lines made at each pass, beside the screen's bytes).
+void write_prepared(ConsoleState& console, std::uint16_t fit_length, std::string_view sent,
+                    std::uint8_t column_after, std::size_t text_length) {
+    fit_on_line(console, fit_length);
+    switch (route_of(console)) {
+        case Route::screen: {
+            // Each CR LF is the one line end the text held there.
+            const auto* const bytes = as_bytes(sent.data());
+            std::size_t from = 0;
+            for (std::size_t i = 0; i + 1 < sent.size(); ++i) {
+                if (bytes[i] == byte_carriage_return && bytes[i + 1] == byte_line_feed) {
+                    put_run_on_screen(console, bytes + from, i + 1 - from);
+                    from = ++i + 1;
+                }
+            }
+            put_run_on_screen(console, bytes + from, sent.size() - from);
+            break;
+        }
+        case Route::redirected:
+            platform_write_output(sent.data(), sent.size());
+            console.redirected_column =
+                column_after != 0 ? column_after
+                                  : static_cast<std::uint8_t>(std::min(
+                                        console.redirected_column + text_length, last_redirected_column));
+            break;
+        case Route::nowhere:
+            break;
     }
-    platform_write_output(redirected.data(), redirected.size());
-    console.redirected_column = column_after != 0
-                                    ? column_after
-                                    : static_cast<std::uint8_t>(std::min(
-                                          console.redirected_column + text.size(), last_redirected_column));
 }
 
 void fit_on_line(ConsoleState& console, std::uint16_t length) {

@@ -7,6 +7,7 @@
 
 #include "console/numeric/picture_format.hpp"
 #include "console/platform/platform.hpp"
+#include "console/prepared_text.hpp"
 
 namespace tolvenar {
 
@@ -68,67 +69,16 @@ void put_char(ConsoleState& console, std::uint8_t byte, bool marked = false);
 /// put_char for each byte in order, without the fit rule.
 void put_chars(ConsoleState& console, const char* bytes, std::size_t count);
 
-/// A fixed text with what redirected standard output makes of it, made while compiling, so that
-/// a run writes it there without looking at its bytes. Its only bytes below 14 are line ends (13).
-template <std::size_t Capacity>
-struct PreparedText {
-    std::string_view text;              ///< the text as written to the screen
-    bool line = false;                  ///< written as write_line writes it, else as write_text
-    bool usable = false;                ///< the text holds no byte below 14 but line ends
-    std::uint8_t column_after = 0;      ///< the redirected column after it; 0: on by its length
-    std::size_t redirected_length = 0;  ///< bytes in `redirected`
-    char redirected[Capacity] = {};     ///< the bytes standard output takes
-};
-
-/// The text prepared, for write_text or (with `line`) for write_line; Capacity must hold twice
-/// its length and a line end.
-template <std::size_t Capacity>
-constexpr PreparedText<Capacity> prepare_text(std::string_view text, bool line) {
-    PreparedText<Capacity> prepared;
-    prepared.text = text;
-    prepared.line = line;
-    prepared.usable = text.size() < 256;
-    std::size_t after_line_end = 0;
-    bool line_ends = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto byte = static_cast<std::uint8_t>(text[i]);
-        if (byte == 13) {
-            prepared.redirected[prepared.redirected_length++] = '\r';
-            prepared.redirected[prepared.redirected_length++] = '\n';
-            line_ends = true;
-            after_line_end = i + 1;
-        } else {
-            if (byte < 14) prepared.usable = false;
-            prepared.redirected[prepared.redirected_length++] = text[i];
-        }
-    }
-    if (line) {
-        prepared.redirected[prepared.redirected_length++] = '\r';
-        prepared.redirected[prepared.redirected_length++] = '\n';
-        prepared.column_after = 1;
-    } else if (line_ends) {
-        prepared.column_after = static_cast<std::uint8_t>(1 + text.size() - after_line_end);
-    }
-    return prepared;
-}
-
-/// Writes a text exactly as write_text, or for a line write_line, writes it, given what redirected
-/// output makes of it (a line with its line end) and the redirected column after it, 0 when it
-/// holds no line end. The caller vouches for both: its only bytes below 14 are line ends (13).
-void write_prepared(ConsoleState& console, std::string_view text, bool line, std::string_view redirected,
-                    std::uint8_t column_after);
+/// Writes a prepared text: fit_on_line for its fit length, then put_chars of its text, which the
+/// screen takes with each CR LF of `sent` as one line end and redirected output as `sent` is.
+/// An unusable one is not written.
+void write_prepared(ConsoleState& console, std::uint16_t fit_length, std::string_view sent,
+                    std::uint8_t column_after, std::size_t text_length);
 template <std::size_t Capacity>
 void write_prepared(ConsoleState& console, const PreparedText<Capacity>& prepared) {
-    if (!prepared.usable) {
-        if (prepared.line) {
-            write_line(console, prepared.text);
-        } else {
-            write_text(console, prepared.text);
-        }
-        return;
-    }
-    write_prepared(console, prepared.text, prepared.line, {prepared.redirected, prepared.redirected_length},
-                   prepared.column_after);
+    if (!prepared.usable) return;
+    write_prepared(console, prepared.fit_length, {prepared.bytes, prepared.length}, prepared.column_after,
+                   prepared.text_length);
 }
 /// Ends the line first when an item of `length` characters does not fit on the rest of it.
 void fit_on_line(ConsoleState& console, std::uint16_t length);

@@ -278,6 +278,9 @@ void act_on_editing_code(Session& s, std::uint8_t code) {
         case tab:
             for (std::uint16_t i = e.cursor_index % tab_width; i < tab_width; ++i) add_pending(s, ' ');
             place_pending(s);
+            // The blanks are the Tab's own batch, not typed characters: refused, they take
+            // nothing typed after the Tab with them.
+            e.run_refused = false;
             break;
         case toggle_insert:
             e.insert_mode = !e.insert_mode;
@@ -299,7 +302,7 @@ void act_on_editing_code(Session& s, std::uint8_t code) {
 // byte: its characters are placed in the batches of 16 their bytes would have made, and ENTER
 // acts as its byte would. False, with nothing taken, when the next line holds anything else or
 // its end has not been read yet; it is then taken byte by byte. (The screen batch of 34,000
-// entries takes 95.4M instructions so, against 109.2M byte by byte: 2,805 an entry against 3,212.)
+// entries takes 58.2M instructions so, against 75.5M byte by byte: 1,712 an entry against 2,221.)
 bool take_whole_line(Session& s) {
     const InputLine line = platform_peek_input_line();
     if (line.count == 0) return false;

@@ -194,6 +194,7 @@ bool act(Model& m, const KeyRow& row) {
         case Action::tab:
             for (std::size_t i = m.cursor % 8; i < 8; ++i) type(m, ' ');
             place(m);
+            m.run_refused = false;  // a refusal of the Tab's blanks ends with them
             break;
         case Action::toggle_insert:
             m.insert = !m.insert;

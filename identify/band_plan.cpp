@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 
 #include "console/numeric/picture_format.hpp"
@@ -35,6 +36,20 @@ constexpr PlanChannel channel_of(const IdentificationState& state) {
     channel.global_text = picture_text(state.global_number, global_number_picture);
     channel.cell_text = picture_text(state.cell_number, table_picture);
     channel.channel_text = picture_text(state.channel_number, table_picture);
+    // Each line after the band's starts at column 1, where the fit rule never ends a line first:
+    // writing them as one text is writing them one by one.
+    PreparedText<plan_lines_capacity>& lines = channel.screen_lines;
+    lines = prepared_write_line<plan_lines_capacity>(screen_text(channel.cellular_band));
+    const std::string_view line_end = "\r";
+    for (const auto& [label, text] :
+         {std::pair{transmit_label, &channel.transmit_text}, std::pair{receive_label, &channel.receive_text},
+          std::pair{global_label, &channel.global_text}, std::pair{cell_label, &channel.cell_text},
+          std::pair{channel_label, &channel.channel_text}}) {
+        append_prepared(lines, label);
+        append_prepared(lines, screen_text(*text));
+        append_prepared(lines, line_end);
+    }
+    append_prepared(lines, line_end);
     return channel;
 }
 
@@ -69,6 +84,14 @@ constexpr BandPlan plan_of(std::index_sequence<G...> /*unused*/) {
 
 // Made while compiling: a run computes nothing of it.
 constinit const BandPlan band_plan = plan_of(std::make_index_sequence<plan_channels + 1>{});
+
+constexpr bool every_channel_prepared(const BandPlan& plan) {
+    for (const PlanChannel& channel : plan.channels) {
+        if (!channel.screen_lines.usable) return false;
+    }
+    return true;
+}
+static_assert(every_channel_prepared(plan_of(std::make_index_sequence<plan_channels + 1>{})));
 
 const PlanChannel* channel_held(const IdentificationState& state) noexcept {
     const float g = state.global_number;

@@ -16,7 +16,7 @@ namespace {
 
 // The prompt is the label of the transmit frequency, so the entry stands where the result will.
 constexpr std::string_view prompt = "Transmit Frequency: ";
-constexpr auto prepared_prompt = prepare_text<2 * prompt.size()>(prompt, false);
+constexpr auto prepared_prompt = prepared_write_text<prompt.size()>(prompt);
 static_assert(prepared_prompt.usable);
 constexpr std::string_view refusal = "Invalid Data. Press <ENTER>";
 

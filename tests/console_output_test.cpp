@@ -875,10 +875,11 @@ TEST(WritePrepared, WritesWhatWriteTextAndWriteLineWrite) {
     const Route routes[] = {
         {"screen", false, false, false}, {"redirected", true, true, false}, {"nowhere", true, true, true}};
     for (const std::string& text : texts) {
-        const auto prepared_text = prepare_text<512>(text, false);
-        const auto prepared_line = prepare_text<512>(text, true);
+        const auto prepared_text = prepared_write_text<512>(text);
+        const auto prepared_line = prepared_write_line<512>(text);
         const bool plain = text.find_first_of(std::string("\0\t\n", 3)) == std::string::npos;
         EXPECT_EQ(prepared_text.usable, plain) << text;
+        if (!plain) continue;
         for (const Route& route : routes) {
             for (const std::size_t column : {1U, 21U, 60U, 81U}) {
                 for (const bool line : {false, true}) {
@@ -907,6 +908,38 @@ TEST(WritePrepared, WritesWhatWriteTextAndWriteLineWrite) {
                     EXPECT_EQ(written(true).GetString(), written(false).GetString());
                 }
             }
+        }
+    }
+}
+
+// Texts prepared as one, the fit rule taken for the first: as the first written as a line and
+// the rest after it, at column 1, where the fit rule does nothing.
+TEST(WritePrepared, TextsAfterALineEndAreWrittenAsOne) {
+    for (const std::size_t column : {1U, 21U, 60U}) {
+        for (const bool redirected : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "column " << column << (redirected ? ", redirected" : ""));
+            auto prepared = prepared_write_line<512>(pattern(30));
+            append_prepared(prepared, "one\rtwo\r\r");
+            append_prepared(prepared, pattern(50));
+            const auto written = [&](bool as_one) {
+                ConsoleState console;
+                started(console, facts_of(80, 25, redirected, redirected));
+                const std::string before = pattern(column - 1);
+                put_chars(console, before.data(), before.size());
+                if (as_one) {
+                    write_prepared(console, prepared);
+                } else {
+                    write_line(console, pattern(30));
+                    write_text(console, "one\rtwo\r\r");
+                    write_text(console, pattern(50));
+                }
+                std::string screen;
+                for (int row = 1; row <= 25; ++row) screen += screen_row_trimmed(console, row) + "\n";
+                return testing::Message()
+                       << fake_platform().output << "|" << int{console.redirected_column} << "|" << screen
+                       << "|" << int{console.cursor_row} << "," << int{console.cursor_column};
+            };
+            EXPECT_EQ(written(true).GetString(), written(false).GetString());
         }
     }
 }

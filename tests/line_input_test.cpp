@@ -311,24 +311,30 @@ TEST_F(LineInput, ALongRunOfCharactersKeepsOnlyItsStart) {
 }
 
 TEST_F(LineInput, AnEditingCodeEndsTheRunThatLostABatch) {
-    const std::string typed = counting_digits(262);
-    const std::string kept = typed.substr(0, 240);
+    const std::string long_run = counting_digits(262);
+    const std::string kept = long_run.substr(0, 240);
+    // 250 characters fit; the Tab's 6 blanks after them do not, and are refused on their own.
+    const std::string short_run = counting_digits(250);
     struct Case {
         const char* what;
+        const std::string& typed;
         PcKey key;
         std::string line;
+        int bells;
     };
     const Case cases[] = {
-        {"Ctrl+J, which only ends insert mode", ctrl_j, kept + "ab"},
-        {"Backspace", backspace_key, kept.substr(0, 239) + "ab"},
-        {"F1, no editing code", f1_key, kept},
-        {"PgUp, refused, no editing code", pgup_key, kept},
+        {"Ctrl+J, which only ends insert mode", long_run, ctrl_j, kept + "ab", 1},
+        {"Backspace", long_run, backspace_key, kept.substr(0, 239) + "ab", 1},
+        {"F1, no editing code", long_run, f1_key, kept, 1},
+        {"PgUp, refused, no editing code", long_run, pgup_key, kept, 2},
+        {"Tab whose blanks do not fit", short_run, tab_key, short_run + "ab", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         start();
-        type({typed.c_str(), c.key, "ab", enter_key});
+        type({c.typed.c_str(), c.key, "ab", enter_key});
         EXPECT_EQ(read(), c.line);
+        EXPECT_EQ(fake_platform().bells, c.bells);
     }
 }
 

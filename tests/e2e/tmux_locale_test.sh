@@ -3,7 +3,8 @@
 # to the terminal as one character of that charset (the glyph itself where the charset has it,
 # else a plain ASCII stand-in), and typed bytes are read in it. In the C locale (ASCII) no byte
 # beyond ASCII reaches the terminal, and one that is typed is refused with the bell; in an
-# ISO-8859-1 locale that this test makes with localedef, é goes out and comes in as its one byte.
+# ISO-8859-1 locale that this test makes with localedef, é goes out and comes in as its one byte;
+# in a KOI8-R one, no glyph goes out as a byte 0x80-0x9F.
 # Ctrl+Z, with the terminal's suspend key undefined, is the character 26, the arrow →: "->" in
 # these charsets, two characters for one cell, so its stand-in '>'.
 #
@@ -20,12 +21,14 @@ command -v localedef >/dev/null || {
 }
 
 mkdir -p "$work/locales"
-localedef -i en_US -f ISO-8859-1 "$work/locales/en_US.ISO-8859-1" 2>"$work/localedef.err" ||
-    fail "localedef could not make en_US.ISO-8859-1: $(cat "$work/localedef.err")"
-[ "$(LOCPATH="$work/locales" LC_ALL=en_US.ISO-8859-1 locale charmap 2>/dev/null)" = ISO-8859-1 ] || {
-    fail "the ISO-8859-1 locale made is not usable"
-    finish ""
-}
+for made in en_US.ISO-8859-1 ru_RU.KOI8-R; do
+    localedef -i "${made%.*}" -f "${made#*.}" "$work/locales/$made" 2>"$work/localedef.err" ||
+        fail "localedef could not make $made: $(cat "$work/localedef.err")"
+    [ "$(LOCPATH="$work/locales" LC_ALL=$made locale charmap 2>/dev/null)" = "${made#*.}" ] || {
+        fail "the $made locale made is not usable"
+        finish ""
+    }
+done
 
 wait_for_row() { poll 60 row_starts "$@"; }  # row, text it starts with; up to 3 s
 # The bytes the run sent to the terminal, in hexadecimal, one line, a blank before each.
@@ -66,5 +69,20 @@ case $(sent) in *" 07 "*) fail "ISO-8859-1: the bell rang for é" ;; esac
 case $(sent) in *" e2 86 92 "* | *" c3 a9 "*) fail "ISO-8859-1: UTF-8 reached the terminal: $(sent | tail -c 240)" ;; esac
 tm send-keys -t 0 C-u Enter
 expect_end "ISO-8859-1" 0
+
+# KOI8-R draws with the bytes 0x80-0x9F, which many terminals take as C1 controls (0x9B as
+# ESC [). Typed there, ⌡ (9b), ° (9c) and a box line (80) are entered, but shown by their
+# stand-ins; а (c1), which code page 437 lacks, rings the bell.
+start_in "KOI8-R" ru_RU.KOI8-R
+tm send-keys -t 0 "8"
+tm send-keys -t 0 -H 9b 9c 80 c1
+tm send-keys -t 0 "7"
+# shellcheck disable=SC2016 # expanded by eval, at each try
+poll 60 eval 'case $(sent) in *" 38 "*" 29 6f 2d "*" 37 "*) true ;; *) false ;; esac' ||
+    fail "KOI8-R: 8, the stand-ins ')', 'o', '-' and 7 were not sent in turn: $(sent | tail -c 240)"
+sent | grep -Eq ' [89][0-9a-f]' && fail "KOI8-R: a C1 byte reached the terminal: $(sent | tail -c 240)"
+case $(sent) in *" 07 "*) ;; *) fail "KOI8-R: no bell for the а typed" ;; esac
+tm send-keys -t 0 C-u Enter
+expect_end "KOI8-R" 0
 
 finish "locale checks passed"

@@ -22,6 +22,7 @@ at_terminal() {  # command
 
 # The terminal's local modes while the run holds it, from outside.
 modes_now() { stty -a -F "$(pane_tty)" | tr ' ;' '\n'; }
+expect_mode_quietly() { modes_now | grep -qx -- "$1"; }  # mode as stty names it
 expect_mode() {  # name, mode as stty names it (isig, -isig, ...)
     modes_now | grep -qx -- "$2" || fail "$1: the terminal's mode is not $2 while the run holds it"
 }
@@ -124,5 +125,45 @@ wait_for_row 14 '$' || fail "job control: the run did not end on an empty entry"
 # The shell's status is fg's: the run's.
 tm send-keys -t 0 exit Enter
 expect_end "job control" 0
+
+# Stopped from outside (SIGSTOP, which the run cannot catch, so it cannot give the terminal back:
+# the shell does), then continued from outside while the shell runs another job in the
+# foreground, in raw mode. A key typed to that job stops the run by its read (SIGTTIN); the run
+# must leave the other job's terminal alone: its modes, and not a byte written. fg takes it back.
+rm -f "$work/go" "$work/raw"
+at_terminal "bash --norc --noprofile -i"
+tm send-keys -t 0 "PS1='$ '; sh -c 'echo \$\$ > \"$work/pid\"; exec \"$bin\"'" Enter
+wait_for_row 13 "Transmit Frequency:" || fail "stopped from outside: no prompt"
+pid=$(cat "$work/pid")
+raw_modes=$(stty -g -F "$(pane_tty)")
+tm send-keys -t 0 "870"
+wait_for_row 13 "Transmit Frequency: 870" || fail "stopped from outside: 870 not shown"
+kill -STOP "$pid"
+tm send-keys -t 0 "m=\$(stty -g); stty raw -echo; until [ -e '$work/go' ]; do sleep 0.05; done; stty \$m" Enter
+poll 60 expect_mode_quietly -isig || fail "stopped from outside: the other job did not take raw mode"
+other=$(stty -g -F "$(pane_tty)")
+other_modes() { [ "$(stty -g -F "$(pane_tty)")" = "$other" ]; }
+tm pipe-pane -t 0 -o "cat > '$work/raw'"
+sleep 0.1
+kill -CONT "$pid"
+tm send-keys -t 0 "x"
+poll 60 stopped "$pid" || fail "stopped from outside: a key typed to the other job did not stop the run"
+sleep 0.2  # for what the run may have written to reach the record
+other_modes || fail "stopped from outside: the run changed the other job's modes: $(stty -g -F "$(pane_tty)")"
+# The shell tells of the stop, in plain text; the run's bytes would begin with CAN or Esc.
+! od -An -v -tx1 "$work/raw" | grep -Eqw '18|1b' ||
+    fail "stopped from outside: the run wrote to the other job's terminal: $(od -An -tx1 "$work/raw" | head -3)"
+touch "$work/go"
+# shellcheck disable=SC2016 # expanded by eval, at each try
+poll 60 eval '! expect_mode_quietly -isig' || fail "stopped from outside: the other job did not end"
+tm send-keys -t 0 C-u fg Enter
+poll 60 run_modes || fail "stopped from outside: the modes after fg are not the run's"
+wait_for_row 13 "Transmit Frequency: 870" || fail "stopped from outside: not repainted after fg"
+tm send-keys -t 0 ".04" Enter
+wait_for_row 7 "Transmit Frequency: 870.030" || fail "stopped from outside: one Enter did not answer 870.04"
+tm send-keys -t 0 Enter
+wait_for_row 14 '$' || fail "stopped from outside: the run did not end on an empty entry"
+tm send-keys -t 0 exit Enter
+expect_end "stopped from outside" 0
 
 finish "terminal use checks passed"

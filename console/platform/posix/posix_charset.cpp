@@ -54,9 +54,13 @@ int convert(iconv_t converter, const char* from, std::size_t count, char* into, 
     return static_cast<int>(out - into);
 }
 
+bool shown_as_is(std::uint8_t byte) { return byte >= 0x20 && byte < 0x7F ? byte != '?' : byte >= 0xA0; }
+
 // Each glyph as one byte of the charset: its own, or what transliteration makes of it where that
 // is one character; otherwise (several characters such as "->", or none, which glibc writes as
-// '?') its ASCII stand-in, since a cell holds one character.
+// '?') its ASCII stand-in, since a cell holds one character. So does a glyph whose byte is
+// 0x80-0x9F: KOI8-R and the Windows code pages draw with those bytes, but to many terminals they
+// are C1 controls (0x9B begins a sequence as ESC [ does, 0x9D a text that runs to its end).
 void make_glyphs(const char* codeset) {
     char target[96];
     const int length = std::snprintf(target, sizeof target, "%s//TRANSLIT", codeset);
@@ -69,7 +73,7 @@ void make_glyphs(const char* codeset) {
         char converted[8];
         if (utf8.length > 1 && opened(converter) &&
             convert(converter, utf8.bytes, utf8.length, converted, sizeof converted) == 1 &&
-            converted[0] != '?') {
+            shown_as_is(static_cast<std::uint8_t>(converted[0]))) {
             glyph = converted[0];
         }
         platform.charset_glyphs[byte] = glyph;

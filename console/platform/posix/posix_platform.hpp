@@ -86,10 +86,11 @@ struct PosixPlatform {
                                     ///< that is a terminal; -1: no key is ever read
     int terminal = -1;  ///< the terminal whose modes the run takes: the keyboard's, else the screen's
     termios found{};    ///< its modes as found
-    int suspend_character = -1;       ///< the terminal's suspend key (Ctrl+Z), which stops the run at the
-                                      ///< keyboard; -1 where it has none or its signal keys were off
-    std::atomic<int> modes_taken{0};  ///< the run's modes are set on `terminal` now
-    int wake[2] = {-1, -1};           ///< written by signal handlers to end a wait
+    int suspend_character = -1;        ///< the terminal's suspend key (Ctrl+Z), which stops the run at the
+                                       ///< keyboard; -1 where it has none or its signal keys were off
+    std::atomic<int> modes_taken{0};   ///< the run's modes are set on `terminal` now
+    bool taken_in_foreground = false;  ///< they were set while the run was the terminal's foreground
+    int wake[2] = {-1, -1};            ///< written by signal handlers to end a wait
 
     std::atomic<int> ending_signal{0};  ///< an ending signal came: the main flow ends with it
     std::atomic<int> resized{0};        ///< SIGWINCH came: the size is to be read again
@@ -100,6 +101,7 @@ struct PosixPlatform {
     InputBlock in;                ///< standard input being delivered
     StreamEnd lines_end;          ///< what an end leaves of the answer lines, as they last said
     bool lines_answered = false;  ///< the answer lines write standard output: `lines_end` holds
+    std::size_t lines_block = 0;  ///< the length of their last block; `out.beyond` is what has not left
     /// The last byte delivered ended a line, and no byte has been asked for since: its answer is
     /// still being written. An ending signal waits for the next byte to be asked for, while standard
     /// output's reader takes what is written; any other end leaves the line to the next reader.
@@ -137,8 +139,11 @@ int bytes_not_taken(int fd);
 /// that takes nothing for a second is given up on too. What it takes is seen in the bytes written
 /// and in those still waiting for it, not in room to write: a pipe shows room only for a whole
 /// page, which a slow reader may take many seconds to free. Only async-signal-safe calls: the stop
-/// handler uses it.
-bool write_fully(int fd, const char* bytes, std::size_t count);
+/// handler uses it. Returns how many bytes were written: all, or as many as left before it gave up.
+std::size_t write_most(int fd, const char* bytes, std::size_t count);
+inline bool write_fully(int fd, const char* bytes, std::size_t count) {
+    return write_most(fd, bytes, count) == count;
+}
 /// Writes to the terminal. Once the screen has been given up at an end, nothing more is written
 /// to it, so that a terminal whose output is stopped costs the end its patience once.
 void write_terminal(int fd, const char* bytes, std::size_t count);
@@ -146,6 +151,13 @@ void write_terminal(int fd, const char* bytes, std::size_t count);
 void write_text(int fd, const char* text);
 /// Sets the run's modes on the terminal, and begins its drawing.
 void take_terminal_modes();
+/// The run's process group is the terminal's foreground, which alone may take its modes.
+bool in_foreground();
+/// For a continue in the background where the run had not given the terminal back (it was
+/// stopped by SIGSTOP, which it cannot catch): the terminal is another job's now, in the modes
+/// its shell set, and the run takes it as given back, without a byte or a mode sent to it. A
+/// foreground lost without a stop leaves the terminal the run's to give back. Async-signal-safe.
+void leave_terminal_to_another();
 /// Gives the terminal back as found. `from_stop`: called from the stop handler, perhaps in the
 /// middle of an update, so only async-signal-safe calls and a sequence cut short is ended first.
 void give_back_terminal(bool from_stop);

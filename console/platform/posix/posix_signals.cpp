@@ -119,9 +119,6 @@ bool ignored_at_start(int number) {
     return sigaction(number, nullptr, &found) == 0 && found.sa_handler == SIG_IGN;
 }
 
-// The run's process group is the terminal's foreground, which alone may take its modes.
-bool in_foreground() { return tcgetpgrp(platform.terminal) == getpgrp(); }
-
 }  // namespace
 
 void block_terminal_stops() {
@@ -143,6 +140,8 @@ void handle_signals() {
             platform.stopped = 0;
             take_terminal_modes();
             forget_terminal();
+        } else {
+            leave_terminal_to_another();
         }
     }
     if (platform.resized != 0) {

@@ -114,6 +114,7 @@ void platform_write_output_block(const char* bytes, std::size_t count, const Str
     // What is owed is known to an end by a signal, which writes it, then the row's close.
     platform.lines_end = after;
     platform.lines_answered = true;
+    platform.lines_block = count;
     OwedOutput& owed = platform.out.beyond;
     owed = {bytes, count};
     act_on_ending_signal();
@@ -131,24 +132,30 @@ void platform_write_output_past_buffer(const char* bytes, std::size_t count) {
     output_through_block(platform.out, platform_output, bytes, count, flush_output);
 }
 
-int platform_read_input_byte() {
-    // The answer to the line before is whole: an end that waited for it comes now.
+namespace {
+
+// Input is asked for: the answer to the line before is whole, so an end that waited for it comes
+// now; then the next block is read once every byte of the last has been delivered. False at the
+// input's end.
+bool input_ready() {
     if (platform.answering) {
         platform.answering = false;
         act_on_ending_signal();
     }
-    if (input_block_used_up(platform.in) && !read_input_block()) return -1;
+    return !input_block_used_up(platform.in) || read_input_block();
+}
+
+}  // namespace
+
+int platform_read_input_byte() {
+    if (!input_ready()) return -1;
     const std::uint8_t byte = input_take_byte(platform.in);
     platform.answering = byte == '\r';
     return byte;
 }
 
 InputLine platform_peek_input_line() {
-    if (platform.answering) {
-        platform.answering = false;
-        act_on_ending_signal();
-    }
-    if (input_block_used_up(platform.in) && !read_input_block()) return {};
+    if (!input_ready()) return {};
     return {platform.in.bytes + platform.in.position, input_line_ahead(platform.in)};
 }
 

@@ -75,7 +75,8 @@ struct WindowsPlatform {
     InputBlock in;        ///< standard input being delivered
     StreamEnd lines_end;  ///< what an end leaves of the answer lines, as they last said
     std::atomic<bool> lines_answered{false};  ///< the answer lines write standard output: `lines_end` holds
-    bool prepared = false;                    ///< platform_prepare_standard_streams has run
+    std::size_t lines_block = 0;  ///< the length of their last block; `out.beyond` is what has not left
+    bool prepared = false;        ///< platform_prepare_standard_streams has run
 
     // An end by the control handler while redirected input is delivered byte by byte or line by
     // line: the main thread stops itself at its next request of input, where the answer to the

@@ -121,8 +121,9 @@ void put_back_input_offset(bool whole_lines) {
     // The answer lines read by blocks, so the block is free to look for the end of a line. A line
     // whose answer has not wholly left is left whole to the next reader.
     if (platform.lines_answered) {
-        at.QuadPart =
-            lines_offset_to_put_back(platform.in, platform.lines_end, input_read_at, platform.in.bytes);
+        at.QuadPart = lines_offset_to_put_back(platform.in, platform.lines_end,
+                                               platform.lines_block - platform.out.beyond.count,
+                                               input_read_at, platform.in.bytes);
     } else if (whole_lines && platform.answering) {
         at.QuadPart = input_offset_of_last_line(platform.in);
     } else {
@@ -231,16 +232,15 @@ void flush_output() {
 
 bool write_owed_at_end() {
     if (write_owed_output() != 0) return false;
-    const OwedOutput beyond = platform.out.beyond;
-    std::size_t left = beyond.count;
-    while (left > 0) {
+    // What leaves of the bytes handed over is kept, for the lines counted as read.
+    OwedOutput& beyond = platform.out.beyond;
+    while (beyond.count > 0) {
         DWORD written = 0;
-        if (!WriteFile(platform.output, beyond.bytes + (beyond.count - left), static_cast<DWORD>(left),
-                       &written, nullptr) ||
+        if (!WriteFile(platform.output, beyond.bytes, static_cast<DWORD>(beyond.count), &written, nullptr) ||
             written == 0) {
             return false;
         }
-        left -= written;
+        beyond = {beyond.bytes + written, beyond.count - written};
     }
     const StreamEnd& end = platform.lines_end;
     DWORD written = 0;
@@ -282,6 +282,7 @@ void platform_write_output_block(const char* bytes, std::size_t count, const Str
     EnterCriticalSection(&platform.console_lock);
     platform.lines_end = after;
     platform.lines_answered = true;
+    platform.lines_block = count;
     platform.out.beyond = {bytes, count};
     LeaveCriticalSection(&platform.console_lock);
     write_output_through(bytes, count);
