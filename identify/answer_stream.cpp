@@ -36,11 +36,12 @@ std::string_view without_carriage_return(std::string_view line) {
     return line;
 }
 
-// A line of the input whose rows begin at the end of the output so far. A long line's end is
-// not known yet, but its block is handed out before more input is read: it is its block's last.
-void note_line_rows(AnswerStream& s) {
+// A line of the input whose rows begin at the end of the output so far, and the input taken once
+// they have begun to leave. A long line's end is not known yet, but its block is handed out
+// before more input is read: it is its block's last.
+void note_line_rows(AnswerStream& s, std::int64_t taken) {
     s.block_line_at[s.block_lines] = static_cast<std::uint32_t>(s.out_length);
-    s.block_line_taken[s.block_lines] = s.line_end >= 0 ? s.line_end : s.fed;
+    s.block_line_taken[s.block_lines] = taken;
     ++s.block_lines;
 }
 
@@ -158,7 +159,7 @@ bool begin_line(AnswerStream& s, std::string_view text) {
     if (need > room_left(s) && (whole || room_left(s) < long_row_room)) return false;
     s.line_open = true;
     s.line_rows = out_position(s);
-    if (s.line_from_input) note_line_rows(s);
+    if (s.line_from_input) note_line_rows(s, s.line_end);
     EntryAnswer answer;
     if (s.global_numbers) {
         const GlobalNumbers numbers = read_global_numbers(text);
@@ -227,7 +228,7 @@ Look look_for_line(AnswerStream& s) {
     s.long_line = true;
     s.line_end = -1;
     s.line_rows = out_position(s);
-    note_line_rows(s);
+    note_line_rows(s, s.fed);
     begin_row(s, long_line_answer(s));
     s.text_complete = false;
     s.text = {};
