@@ -251,6 +251,78 @@ TEST(InputBlock, ALineHalfAnsweredIsLeftWhole) {
     EXPECT_EQ(input_offset_of_last_line(*pipe), -1);
 }
 
+// The input of the answered lines' table, as its file holds it from offset 100.
+const std::string answered_text = "ab\r\nc\n\r\rd";
+int answered_text_at(std::int64_t offset) {
+    const auto at = static_cast<std::size_t>(offset - 100);
+    return at < answered_text.size() ? static_cast<unsigned char>(answered_text[at]) : -1;
+}
+
+// Where output is given up on, only the lines whose answers wholly left count as read: the next
+// reader starts after the last of them (with the LF of its CR LF), at the start of the first line
+// whose answer did not, however many answers waited behind it.
+TEST(AnsweredLines, TheNextReaderStartsAtTheFirstLineNotWhollyAnswered) {
+    auto in = block_of(answered_text, 100);
+    auto lines = std::make_unique<AnsweredLines>();
+    // Through each line end, then the output it was answered through: "ab\r" 10, its LF and "c\n"
+    // 25, "\r" with no answer of its own 25, "\r" 40; "d" is taken but not ended.
+    const struct {
+        std::size_t taken;
+        std::size_t answer_end;
+    } answered[] = {{3, 10}, {3, 25}, {1, 25}, {1, 40}};
+    for (const auto& line : answered) {
+        take(*in, line.taken);
+        answered_line(*lines, *in, line.answer_end);
+    }
+    take(*in, 1);
+    const struct {
+        std::size_t left;
+        std::int64_t offset;
+    } cases[] = {
+        {0, 100},  {9, 100},   // not even the first answer left: the input is left as found
+        {10, 104}, {24, 104},  // the first line, its CR LF whole
+        {25, 107}, {39, 107},  // both lines answered through 25
+        {40, 108}, {1000, 108},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(answered_offset_to_put_back(*in, *lines, c.left, answered_text_at), c.offset) << c.left;
+    }
+    auto pipe = block_of("1\n", -1);
+    take(*pipe, 2);
+    EXPECT_EQ(answered_offset_to_put_back(*pipe, *lines, 0, answered_text_at), -1);
+}
+
+// Once the output block is emptied, every answer kept has left: the newest line among them still
+// marks where the next reader starts at the latest, and the lines are free for as many again.
+TEST(AnsweredLines, AnEmptiedBlockSettlesEveryLineKept) {
+    std::string text;
+    for (std::size_t i = 0; i < answered_lines_capacity + 3; ++i) text += "x\n";
+    auto in = block_of(text, 0);
+    auto lines = std::make_unique<AnsweredLines>();
+    const auto answer = [&](std::size_t answer_end) {
+        take(*in, 2);
+        ASSERT_FALSE(answered_lines_full(*lines));
+        answered_line(*lines, *in, answer_end);
+    };
+    answer(10);
+    answer(20);
+    answered_lines_left(*lines);
+    answered_lines_left(*lines);  // emptied again with no line answered since: nothing moves
+    for (std::size_t i = 1; i <= answered_lines_capacity; ++i) answer(20 + 10 * i);
+    EXPECT_TRUE(answered_lines_full(*lines));
+    const struct {
+        std::size_t left;
+        std::int64_t offset;
+    } cases[] = {
+        {0, 4},  // before every answer kept: after the line settled
+        {35, 6},
+        {20 + 10 * answered_lines_capacity, 4 + 2 * static_cast<std::int64_t>(answered_lines_capacity)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(answered_offset_to_put_back(*in, *lines, c.left, end_of_file), c.offset) << c.left;
+    }
+}
+
 // A buffer of the block, as a platform keeps platform_output, and a flush that takes what is owed.
 auto block = std::make_unique<OutputBlock>();
 OutputBuffer buffer{block->bytes, output_block_capacity, 0};

@@ -75,4 +75,19 @@ std::int64_t input_offset_of_last_line(const InputBlock& in) {
     return in.start + last_lines_end(in, in.position - 1).taken;
 }
 
+std::int64_t answered_offset_to_put_back(const InputBlock& in, const AnsweredLines& lines, std::size_t left,
+                                         int (*byte_at)(std::int64_t offset)) {
+    if (in.start < 0 || !in.read) return -1;
+    const AnsweredLine* last = &lines.settled;
+    for (const AnsweredLine* line = lines.next; line != lines.lines; --line) {
+        if (line[-1].answer_end <= left) {
+            last = line - 1;
+            break;
+        }
+    }
+    const std::int64_t offset = in.start + last->line_end;
+    const bool at_cr = last->line_end > 0 && byte_at(offset - 1) == '\r';
+    return at_cr && byte_at(offset) == '\n' ? offset + 1 : offset;
+}
+
 }  // namespace tolvenar

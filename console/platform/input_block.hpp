@@ -117,4 +117,53 @@ std::int64_t lines_offset_to_put_back(const InputBlock& in, const StreamEnd& end
 /// as input_offset_to_put_back, and when no byte of the block is delivered.
 std::int64_t input_offset_of_last_line(const InputBlock& in);
 
+/// Lines whose answers are complete but may still wait in the output block, oldest first, so that
+/// an end that gives the reader up leaves the first line whose answer did not wholly leave to the
+/// next reader. Every one has left once the block is emptied, so they are all of the block now.
+/// This many hold every line of a block of output whose answers take 16 bytes or more (a prompt
+/// alone takes more); where they are full the platform empties the block first, so that lines of
+/// shorter answers cost a write each this many lines.
+inline constexpr std::size_t answered_lines_capacity = 4096;
+
+/// A line whose answer is complete. (No initializers: the platform's static record is zero
+/// already, and its start then clears no more than it must. Whether the line ended with the CR of
+/// a CR LF is read back from the input at an end, so that a line costs two stores.)
+struct AnsweredLine {
+    std::size_t answer_end;  ///< bytes of the output block through the line's answer
+    std::int64_t line_end;   ///< bytes of the input delivered through the line's end
+};
+
+struct AnsweredLines {
+    AnsweredLine lines[answered_lines_capacity];
+    AnsweredLine* next = lines;  ///< just after the newest
+    /// The newest line whose answer is known to have left: the next reader starts after it at the
+    /// latest. At first, the input's start.
+    AnsweredLine settled{};
+};
+
+inline bool answered_lines_full(const AnsweredLines& lines) {
+    return lines.next == lines.lines + answered_lines_capacity;
+}
+
+/// The line that ended with the last byte delivered of `in` is answered: its answer ends after
+/// `answer_end` bytes of the output block. The lines are not full.
+inline void answered_line(AnsweredLines& lines, const InputBlock& in, std::size_t answer_end) {
+    *lines.next++ = {answer_end, in.delivered.load(std::memory_order_relaxed)};
+}
+
+/// The output block is emptied: every answer kept has left.
+inline void answered_lines_left(AnsweredLines& lines) {
+    if (lines.next == lines.lines) return;
+    lines.settled = lines.next[-1];
+    lines.next = lines.lines;
+}
+
+/// Where the next reader of the input is to start when only the first `left` bytes of the output
+/// block have left: at the start of the first line whose answer did not wholly leave, which is
+/// just after the last line whose answer did (and after the LF of its CR LF; `byte_at` as for
+/// input_offset_to_put_back, asked for the line's last byte and the one after it). -1 as
+/// input_offset_to_put_back.
+std::int64_t answered_offset_to_put_back(const InputBlock& in, const AnsweredLines& lines, std::size_t left,
+                                         int (*byte_at)(std::int64_t offset));
+
 }  // namespace tolvenar

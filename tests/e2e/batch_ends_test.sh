@@ -5,11 +5,14 @@
 # echo without the screen that answers it.
 #
 # The input is 3,000 numbered entries ("870.03!0000017" is entry 17) padded with blanks to one
-# width (once with a tab first, which has the lines read byte by byte), then an empty line; the run writes to a pipe whose reader waits 0.8 s, gets SIGTERM after
-# 0.5 s, and is checked against a whole run: its output must be the whole run's, cut at the prompt
-# for the entry after the last one the input was left after (with perhaps some of the bells its
-# characters past 255 ring). No timing is checked: the signal may land anywhere, and the rule holds
-# wherever it does.
+# width (once with a tab first, which has the lines read byte by byte), then an empty line; the run
+# writes to a pipe whose reader waits 0.8 s, gets SIGTERM after 0.5 s, and is checked against a
+# whole run: its output must be the whole run's, cut at the prompt for the entry after the last
+# one the input was left after (with perhaps some of the bells its characters past 255 ring). No
+# timing is checked: the signal may land anywhere, and the rule holds wherever it does. With
+# "stall", the reader takes a little, then nothing for longer than the end waits for it: the bytes
+# still owed are given up on, and the lines they answered are left, so the output may end inside
+# the answer of the first line left, but not at its end or past it.
 # Usage: batch_ends_test.sh TOLVENAR
 # shellcheck source=tests/harness.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../harness.sh"
@@ -37,14 +40,18 @@ echo_at() {  # file, entry
     if [ -n "$at" ]; then echo "$at"; else wc -c <"$1"; fi
 }
 
-for case in 15 200 255 256 2001 "200 tab"; do
-    read -r width tab <<<"$case"
+for case in 15 200 255 256 2001 "200 tab" "15 stall" "200 tab stall" "2001 stall"; do
+    read -r width rest <<<"$case"
+    tab=
+    [[ $rest == *tab* ]] && tab=tab
+    first=0 reader_pause=0.8
+    [[ $rest == *stall* ]] && first=1 reader_pause=4
     name="width $case"
     numbered "$width" "$tab" >"$work/in"
     "$bin" <"$work/in" >"$work/whole"
     rm -f "$work/fifo"
     mkfifo "$work/fifo"
-    { sleep 0.8; cat; } <"$work/fifo" >"$work/out" &
+    { dd bs=1000 count="$first" 2>/dev/null; sleep "$reader_pause"; cat; } <"$work/fifo" >"$work/out" &
     reader=$!
     exec 3<"$work/in"
     "$bin" <&3 >"$work/fifo" &
@@ -65,7 +72,13 @@ for case in 15 200 255 256 2001 "200 tab"; do
     owed=$(echo_at "$work/whole" $((left_after + 1)))
     bells=$(head -c "$owed" "$work/whole" | tail -n 1 | tr -cd '\a' | wc -c)
     got=$(wc -c <"$work/out")
-    if [ "$got" -gt "$owed" ] || [ "$got" -lt $((owed - bells)) ] || ! cmp -s -n "$got" "$work/out" "$work/whole"; then
+    # Given up on, the output may end inside the answer of the line left, but never after it.
+    most=$owed
+    if [ "$first" = 1 ]; then
+        next=$(echo_at "$work/whole" $((left_after + 2)))
+        most=$((next - $(head -c "$next" "$work/whole" | tail -n 1 | tr -cd '\a' | wc -c) - 1))
+    fi
+    if [ "$got" -gt "$most" ] || [ "$got" -lt $((owed - bells)) ] || ! cmp -s -n "$got" "$work/out" "$work/whole"; then
         fail "$name: input left after entry $left_after, so $((owed - bells)) bytes are owed, but $got arrived" \
             "(the last entry echoed is $(grep -ao '870\.03![0-9]*' "$work/out" | tail -n 1))"
     fi

@@ -27,7 +27,9 @@ int input_byte_at(std::int64_t offset) {
 // What leaves of the bytes handed over is kept, for the lines counted as read.
 bool write_owed_output_at_end() {
     const OwedOutput owed = output_owed(platform.out, platform_output);
-    if (!write_fully(STDOUT_FILENO, owed.bytes, owed.count)) return false;
+    const std::size_t written = write_most(STDOUT_FILENO, owed.bytes, owed.count);
+    output_wrote(platform.out, written);
+    if (written != owed.count) return false;
     OwedOutput& beyond = platform.out.beyond;
     const std::size_t sent = write_most(STDOUT_FILENO, beyond.bytes, beyond.count);
     beyond = {beyond.bytes + sent, beyond.count - sent};
@@ -85,12 +87,19 @@ bool reader_still_taking() {
 
 void put_back_input_offset(bool whole_lines) {
     // The answer lines read by blocks, so the block is free to look for the end of a line. In the
-    // screen batch, a line whose answer has not wholly left is left whole to the next reader.
+    // screen batch, a line whose answer has not wholly left is left whole to the next reader: where
+    // output is given up on, from the first line whose answer it held.
     std::int64_t offset = 0;
+    const bool output_left_whole =
+        output_owed(platform.out, platform_output).count == 0 && platform.out.beyond.count == 0;
     if (platform.lines_answered) {
         offset = lines_offset_to_put_back(platform.in, platform.lines_end,
                                           platform.lines_block - platform.out.beyond.count, input_read_at,
                                           platform.in.bytes);
+    } else if (whole_lines && !output_left_whole) {
+        offset =
+            answered_offset_to_put_back(platform.in, platform.answered,
+                                        platform.out.written.load(std::memory_order_relaxed), input_byte_at);
     } else if (whole_lines && platform.answering) {
         offset = input_offset_of_last_line(platform.in);
     } else {

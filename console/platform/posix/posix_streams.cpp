@@ -77,6 +77,7 @@ void flush_output() {
         act_on_ending_signal();
     }
     output_emptied(platform.out, platform_output);
+    answered_lines_left(platform.answered);
 }
 
 }  // namespace posix
@@ -134,12 +135,15 @@ void platform_write_output_past_buffer(const char* bytes, std::size_t count) {
 
 namespace {
 
-// Input is asked for: the answer to the line before is whole, so an end that waited for it comes
-// now; then the next block is read once every byte of the last has been delivered. False at the
-// input's end.
+// Input is asked for: the answer to the line before is whole, and noted, so an end that waited
+// for it comes now; then the next block is read once every byte of the last has been delivered.
+// False at the input's end.
 bool input_ready() {
     if (platform.answering) {
         platform.answering = false;
+        // Kept until its answer has left, for an end that gives the reader up before then.
+        if (answered_lines_full(platform.answered)) flush_output();
+        answered_line(platform.answered, platform.in, platform_output.length.load(std::memory_order_relaxed));
         act_on_ending_signal();
     }
     return !input_block_used_up(platform.in) || read_input_block();
