@@ -65,9 +65,10 @@ bool reader_still_taking() {
     platform.ended = true;
     block_terminal_stops();
     if (platform.screen >= 0 && shown) present(true);
-    // A line's answer that has left as far as it had come counts as given; one that could not
-    // leave is not, and its line is left to the next reader.
-    if (write_owed_output_at_end()) platform.answering = false;
+    // A line's answer still being written here was not finished: the reader took nothing for the
+    // end's patience. Though what it had come to may yet leave, the line is left to the next
+    // reader, which answers it whole.
+    write_owed_output_at_end();
     give_back_terminal(false);
     put_back_input_offset(true);
     const itimerval no_tick{};
