@@ -60,6 +60,11 @@ void write_block(const AnswerStream& stream) {
     after.through_line_end = left.through_line_end;
     after.row_close_length = left.row_close.size();
     std::copy(left.row_close.begin(), left.row_close.end(), after.row_close);
+    after.taken_before = left.taken_before;
+    after.through_before = left.through_before;
+    after.lines = left.lines;
+    after.line_at = left.line_at;
+    after.line_taken = left.line_taken;
     const std::string_view block = answer_stream_output(stream);
     platform_write_output_block(block.data(), block.size(), after);
 }

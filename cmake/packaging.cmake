@@ -75,12 +75,6 @@ else()
   install(FILES ${tolvenar_packaging}/tolvenar.bash
     DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME tolvenar)
   install(FILES ${tolvenar_packaging}/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-  # What lintian rightly finds but cannot tell is harmless here, each with its reason; true only of
-  # a build with Debian's flags, as the package's is.
-  if(TOLVENAR_DEBIAN_FLAGS)
-    install(FILES ${tolvenar_packaging}/lintian-overrides
-      DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tolvenar)
-  endif()
 
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_CONTACT ${TOLVENAR_PACKAGE_CONTACT})

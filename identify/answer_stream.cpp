@@ -36,6 +36,15 @@ std::string_view without_carriage_return(std::string_view line) {
     return line;
 }
 
+// A line of the input whose rows begin at the end of the output so far, and the input taken once
+// they have begun to leave. A long line's end is not known yet, but its block is handed out
+// before more input is read: it is its block's last.
+void note_line_rows(AnswerStream& s, std::int64_t taken) {
+    s.block_line_at[s.block_lines] = static_cast<std::uint32_t>(s.out_length);
+    s.block_line_taken[s.block_lines] = taken;
+    ++s.block_lines;
+}
+
 void put_whole_row(AnswerStream& s, std::string_view text, const EntryAnswer& answer) {
     char* const row = s.out + s.out_length;
     const std::string_view opening = row_opening(s.format);
@@ -150,6 +159,7 @@ bool begin_line(AnswerStream& s, std::string_view text) {
     if (need > room_left(s) && (whole || room_left(s) < long_row_room)) return false;
     s.line_open = true;
     s.line_rows = out_position(s);
+    if (s.line_from_input) note_line_rows(s, s.line_end);
     EntryAnswer answer;
     if (s.global_numbers) {
         const GlobalNumbers numbers = read_global_numbers(text);
@@ -218,6 +228,7 @@ Look look_for_line(AnswerStream& s) {
     s.long_line = true;
     s.line_end = -1;
     s.line_rows = out_position(s);
+    note_line_rows(s, s.fed);
     begin_row(s, long_line_answer(s));
     s.text_complete = false;
     s.text = {};
@@ -330,8 +341,17 @@ void answer_stream_plan(AnswerStream& stream, int first, int last) {
 }
 
 void answer_stream_written(AnswerStream& stream) {
+    // A line noted at the block's end has its rows begin in the next.
+    const bool carried =
+        stream.block_lines > 0 && stream.block_line_at[stream.block_lines - 1] == stream.out_length;
+    stream.block_line_taken[0] = stream.block_line_taken[carried ? stream.block_lines - 1 : 0];
+    stream.block_line_at[0] = 0;
+    stream.block_lines = carried ? 1 : 0;
     stream.handed += stream.out_length;
     stream.out_length = 0;
+    const AnswerStreamEnd before = answer_stream_end(stream);
+    stream.taken_before = before.input_taken;
+    stream.through_before = before.through_line_end;
 }
 
 AnswerStreamEnd answer_stream_end(const AnswerStream& stream) {
@@ -341,6 +361,11 @@ AnswerStreamEnd answer_stream_end(const AnswerStream& stream) {
     left.input_taken = !line_counts ? stream.taken : stream.line_end >= 0 ? stream.line_end : stream.fed;
     left.through_line_end = line_counts && stream.line_end < 0;
     if (stream.row_begun < end) left.row_close = {stream.row_close, stream.row_close_length};
+    left.taken_before = stream.taken_before;
+    left.through_before = stream.through_before;
+    left.lines = stream.block_lines;
+    left.line_at = stream.block_line_at;
+    left.line_taken = stream.block_line_taken;
     return left;
 }
 

@@ -36,12 +36,26 @@ struct AnswerStreamEnd {
     std::int64_t input_taken = 0;   ///< bytes of the input, from its start, that count as read
     bool through_line_end = false;  ///< and so does the rest of the line they end inside, not yet read
     std::string_view row_close;     ///< closes the row those blocks leave open; empty at a row's end
+
+    // For an end that leaves the block to write now only in part (its reader went away or took
+    // nothing): a line counts as read once a byte of its rows has left. Of each line whose rows
+    // begin in the block, in order: where they begin in it and the input taken once they have.
+    // The input taken while no such line has begun to leave is `taken_before`.
+    std::int64_t taken_before = 0;
+    bool through_before = false;  ///< and the rest of the line it ends inside
+    std::size_t lines = 0;
+    const std::uint32_t* line_at = nullptr;
+    const std::int64_t* line_taken = nullptr;
 };
 
 /// The least sizes the buffers may be given: room for a long line's row to begin with more of its
 /// text than a typed line holds, and for its first part to be that long.
 inline constexpr std::size_t answer_least_input = 300;
 inline constexpr std::size_t answer_least_output = 1700;
+
+/// The most lines whose rows can begin in one block, one of them at its end: every row holds at
+/// least seven tabs, a status and an LF, 10 bytes.
+inline constexpr std::size_t answer_most_lines = answer_output_capacity / 8;
 
 /// "No such place": a row or a line whose rows have not begun.
 inline constexpr std::uint64_t answer_nowhere = ~std::uint64_t{0};
@@ -91,11 +105,20 @@ struct AnswerStream {
     std::uint64_t line_rows = answer_nowhere;
     std::uint64_t row_begun = answer_nowhere;  ///< where the row begun begins, likewise
     EntryAnswer answer;                        ///< the row begun's, as its text stands written
+
+    // Of the input's lines whose rows begin in `out`: where, and the input taken once they have
+    // begun to leave; and what an end leaves when none of `out` leaves (with `through_before`).
+    std::size_t block_lines = 0;
+    std::int64_t taken_before = 0;
+    std::int64_t block_line_taken[answer_most_lines] = {};
+    std::uint32_t block_line_at[answer_most_lines] = {};
+
     std::size_t row_close_length = 0;
     char row_close[max_row_end] = {};  ///< what ends the row begun as its text stands written
 
     char in[answer_input_capacity];
     char out[answer_output_capacity];
+    bool through_before = false;  ///< after the buffers, where it takes no padding
 };
 
 /// Starts a stream; the tab-separated form with `header` begins with the header row. With

@@ -175,7 +175,44 @@ TEST(InputBlock, TheNextReaderStartsOnTheNextLine) {
             return file.substr(at, 4).copy(reinterpret_cast<char*>(into), 4);
         };
         unsigned char scratch[input_block_capacity];
-        EXPECT_EQ(lines_offset_to_put_back(*lines, end, read_at, scratch), c.offset) << c.taken;
+        EXPECT_EQ(lines_offset_to_put_back(*lines, end, 0, read_at, scratch), c.offset) << c.taken;
+    }
+    // A block that left only in part: the lines whose rows began in it count as read once a byte
+    // of theirs has left. Here rows of three lines begin at 0, 4 and 9 of a block of 12 bytes,
+    // after a line longer than the input buffer that the block's first bytes go on answering.
+    const std::uint32_t line_at[] = {0, 4, 9};
+    const std::int64_t line_taken[] = {7, 10, 14};
+    const struct {
+        std::size_t sent;
+        std::int64_t offset;
+    } cut_cases[] = {
+        {0, 100},   // none of it: through the line before, whose LF is at 99
+        {1, 103},   // a byte of the first line's rows
+        {4, 103},   // all of them, none of the second's
+        {5, 106},   // a byte of the second's
+        {10, 111},  // of the third's: the whole block's end, through the line it ends inside
+        {12, 111},
+    };
+    for (const auto& c : cut_cases) {
+        auto lines = std::make_unique<InputBlock>();
+        lines->start = 96;
+        input_read_by_blocks(*lines, 14);
+        StreamEnd end;
+        end.input_taken = 14;
+        end.through_line_end = true;
+        end.taken_before = 0;
+        end.through_before = true;
+        end.lines = std::size(line_at);
+        end.line_at = line_at;
+        end.line_taken = line_taken;
+        // The file from offset 96: "xyz\nab\ncdefgh\nz".
+        const auto read_at = [](std::int64_t offset, unsigned char* into, std::size_t) -> std::size_t {
+            const std::string_view file = "xyz\nab\ncdefgh\nz";
+            const auto at = static_cast<std::size_t>(offset - 96);
+            return at >= file.size() ? 0 : file.substr(at).copy(reinterpret_cast<char*>(into), 16);
+        };
+        unsigned char scratch[input_block_capacity];
+        EXPECT_EQ(lines_offset_to_put_back(*lines, end, c.sent, read_at, scratch), c.offset) << c.sent;
     }
     // An input that cannot seek, or that was never read, is left alone.
     auto pipe = block_of("1\n", -1);

@@ -49,13 +49,18 @@ std::int64_t input_offset_to_put_back(const InputBlock& in, int (*byte_at)(std::
     return next == '\n' ? taken_end + 1 : taken_end;
 }
 
-std::int64_t lines_offset_to_put_back(const InputBlock& in, const StreamEnd& end,
+std::int64_t lines_offset_to_put_back(const InputBlock& in, const StreamEnd& end, std::size_t sent,
                                       std::size_t (*read_at)(std::int64_t offset, unsigned char* into,
                                                              std::size_t capacity),
                                       unsigned char* scratch) {
     if (in.start < 0 || !in.read) return -1;
-    std::int64_t offset = in.start + end.input_taken;
-    if (!end.through_line_end) return offset;
+    std::size_t begun = 0;
+    while (begun < end.lines && end.line_at[begun] < sent) ++begun;
+    const bool all = begun == end.lines;
+    std::int64_t offset = in.start + (all         ? end.input_taken
+                                      : begun > 0 ? end.line_taken[begun - 1]
+                                                  : end.taken_before);
+    if (!(all ? end.through_line_end : begun == 0 && end.through_before)) return offset;
     for (;;) {
         const std::size_t got = read_at(offset, scratch, input_block_capacity);
         if (got == 0) return offset;

@@ -100,12 +100,13 @@ inline void input_read_by_blocks(InputBlock& in, std::size_t count) {
 std::int64_t input_offset_to_put_back(const InputBlock& in, int (*byte_at)(std::int64_t offset),
                                       bool whole_lines);
 
-/// Where the next reader of the input is to start after the answer lines, which read it by blocks:
-/// just after the bytes they took, or through the end of the line those end inside, which
-/// `read_at` looks for: it reads the input at an offset into `scratch` (input_block_capacity
-/// bytes) and returns the count, 0 at the input's end or where it fails. -1 when the offset is
-/// left alone: the input cannot seek or was never read.
-std::int64_t lines_offset_to_put_back(const InputBlock& in, const StreamEnd& end,
+/// Where the next reader of the input is to start after the answer lines, which read it by blocks,
+/// once `sent` bytes of the last block handed over with `end` have left: just after the bytes they
+/// took, or through the end of the line those end inside, which `read_at` looks for: it reads the
+/// input at an offset into `scratch` (input_block_capacity bytes) and returns the count, 0 at the
+/// input's end or where it fails. -1 when the offset is left alone: the input cannot seek or was
+/// never read.
+std::int64_t lines_offset_to_put_back(const InputBlock& in, const StreamEnd& end, std::size_t sent,
                                       std::size_t (*read_at)(std::int64_t offset, unsigned char* into,
                                                              std::size_t capacity),
                                       unsigned char* scratch);

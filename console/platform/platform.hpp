@@ -90,6 +90,16 @@ struct StreamEnd {
     bool through_line_end = false;     ///< and so does the rest of the line they end inside, up to its LF
     std::size_t row_close_length = 0;  ///< 0: the bytes end at a row's end
     char row_close[max_row_close];
+    // For an end at which only a part of the bytes has left (their reader went away, or took
+    // nothing): a line counts as read once a byte of its rows has left. Of each line whose rows
+    // begin in the bytes, in order: where they begin in them and the input taken once they have.
+    // Until the first has begun to leave, the input taken is `taken_before`. The arrays stay the
+    // caller's, unchanged until the next call.
+    std::int64_t taken_before = 0;
+    bool through_before = false;  ///< and the rest of the line it ends inside
+    std::size_t lines = 0;
+    const std::uint32_t* line_at = nullptr;
+    const std::int64_t* line_taken = nullptr;
 };
 
 /// Reads what standard input has next, at most `capacity` bytes, waiting for it; 0 at its end.

@@ -155,6 +155,47 @@ case_signal_leaves_input_after_last_line() {
     exec 3<&-
 }
 
+# given_up INPUT ARGUMENTS...: a run on INPUT, shared as descriptor 3, writing into a pipe of one
+# page whose reader takes nothing for three seconds; SIGTERM after one, so that the run gives the
+# reader up. The reader's bytes are in $work/out, the run's status in $status.
+given_up() {
+    local input=$1 pid reader
+    shift
+    rm -f "$work/fifo"
+    mkfifo "$work/fifo"
+    { sleep 3; cat; } <"$work/fifo" >"$work/out" &
+    reader=$!
+    exec 3<"$input"
+    perl "$work/one_page.pl" "$bin" "$@" <&3 >"$work/fifo" &
+    pid=$!
+    sleep 1
+    kill -TERM "$pid"
+    wait "$pid"
+    status=$?
+    wait "$reader"
+}
+
+# 2 and 3. SIGTERM while the reader of the answer lines takes nothing: the block it never got
+# counts as not answered, and the input is left just after the last line a byte of whose rows
+# reached it (their last row may be cut: the reader took nothing more).
+case_reader_given_up_keeps_lines_not_answered() {
+    local begun
+    given_up "$work/long" --no-header -
+    expect_status "given up" "$status" 143
+    begun=$(awk 'END { print NR }' "$work/out")
+    [ "$(awk -F '\t' '{ print substr($1, 8) + 0 }' "$work/out" | tr '\n' ' ')" = "$(seq 1 "$begun" | tr '\n' ' ')" ] ||
+        fail "given up: the rows are not those of entries 1 to $begun"
+    [ "$(offset_of_3)" = $((begun * line_length)) ] ||
+        fail "given up: input left at $(offset_of_3), not after the $begun lines begun ($((begun * line_length)))"
+    exec 3<&-
+    given_up "$work/ranges" --no-header --global -
+    expect_status "given up, ranges" "$status" 143
+    begun=$(awk 'END { print int((NR + 665) / 666) }' "$work/out")
+    [ "$(offset_of_3)" = $((begun * 6)) ] ||
+        fail "given up, ranges: input left at $(offset_of_3), not after the $begun lines begun"
+    exec 3<&-
+}
+
 # 2 and 4. A reader that goes away leaves the input at a line's end; so does a file-size limit,
 # which is a failed write, told, with status 1.
 case_other_ends_leave_input_at_line_end() {
@@ -342,6 +383,7 @@ case_dumb_terminal() {
 }
 
 plain_cases=(slow_reader_gets_everything signal_leaves_input_after_last_line
+             reader_given_up_keeps_lines_not_answered
              other_ends_leave_input_at_line_end dumb_terminal_batch)
 terminal_cases=(stopped_output default_ending_signals file_size_limit_at_terminal shown_before_wait
                 stop_and_continue_under_pipe ended_in_background suspend_key dumb_terminal)

@@ -186,12 +186,58 @@ inline std::string check_end(const Settings& settings, const Answers& model, std
     return {};
 }
 
+/// Where the input is left by an end that leaves only the first `sent` bytes of the block `end`
+/// was given with, as the platform reads the end's lines.
+inline std::int64_t input_left_cut(std::string_view input, const AnswerStreamEnd& end, std::size_t sent) {
+    std::size_t begun = 0;
+    while (begun < end.lines && end.line_at[begun] < sent) ++begun;
+    if (begun == end.lines) return input_left(input, end);
+    AnswerStreamEnd cut;
+    cut.input_taken = begun > 0 ? end.line_taken[begun - 1] : end.taken_before;
+    cut.through_line_end = begun == 0 && end.through_before;
+    return input_left(input, cut);
+}
+
+// Checks the ends that leave a block of the output from `start` only in part, cut at each row's
+// start and one byte after it: the input is left just after the last line a byte of whose rows
+// has left. `starts` are the model's rows' starts in its output.
+inline std::string check_cut_ends(const Answers& model, const std::vector<std::size_t>& starts,
+                                  std::string_view input, std::size_t start, std::size_t length,
+                                  const AnswerStreamEnd& end) {
+    std::vector<std::size_t> cuts = {0, length};
+    for (std::size_t row = 0; row < starts.size(); ++row) {
+        if (starts[row] < start || starts[row] >= start + length) continue;
+        cuts.push_back(starts[row] - start);
+        cuts.push_back(starts[row] - start + 1);
+    }
+    for (const std::size_t sent : cuts) {
+        const std::size_t delivered = start + sent;
+        std::int64_t expected = 0;
+        for (std::size_t row = 0; row < starts.size() && starts[row] < delivered; ++row) {
+            const int line = model.rows[row].line;
+            expected = line < 0 ? 0 : model.lines[static_cast<std::size_t>(line)].end;
+        }
+        const std::int64_t left = input_left_cut(input, end, sent);
+        if (left != expected) {
+            return "cut after " + std::to_string(delivered) + " bytes, input left at " +
+                   std::to_string(left) + ", not " + std::to_string(expected);
+        }
+    }
+    return {};
+}
+
 /// Runs the stream on `input`, fed in pieces that end at the offsets of `cuts` (ascending) as
 /// well as where its room ends, and checks what an end at each block handed out would leave.
 /// Returns the first fault found, or nothing.
 inline std::string run_and_check(const Settings& settings, std::string_view input,
                                  const std::vector<std::size_t>& cuts) {
     const Answers model = answers(settings, input);
+    std::vector<std::size_t> starts;
+    std::size_t total = 0;
+    for (const Row& r : model.rows) {
+        starts.push_back(total);
+        total += r.bytes.size();
+    }
     static AnswerStream stream;
     stream = AnswerStream{};
     stream.input_capacity = settings.input_capacity;
@@ -209,6 +255,10 @@ inline std::string run_and_check(const Settings& settings, std::string_view inpu
             if (block.empty()) return "an empty block to write";
             if (block.size() > settings.output_capacity) return "a block larger than the buffer";
             const AnswerStreamEnd end = answer_stream_end(stream);
+            const std::string cut_fault =
+                check_cut_ends(model, starts, input, written.size(), block.size(), end);
+            if (!cut_fault.empty())
+                return "a block from " + std::to_string(written.size()) + ": " + cut_fault;
             written += block;
             std::string got = written;
             got += end.row_close;

@@ -24,10 +24,14 @@ int input_byte_at(std::int64_t offset) {
 
 // What standard output is owed at an end by a signal: what waits in the block, then what was
 // handed over past it. Given up when the reader takes nothing for a while or has gone: false.
+// What leaves of the bytes handed over is kept, for the lines counted as read.
 bool write_owed_output_at_end() {
     const OwedOutput owed = output_owed(platform.out, platform_output);
-    return write_fully(STDOUT_FILENO, owed.bytes, owed.count) &&
-           write_fully(STDOUT_FILENO, platform.out.beyond.bytes, platform.out.beyond.count) &&
+    if (!write_fully(STDOUT_FILENO, owed.bytes, owed.count)) return false;
+    OwedOutput& beyond = platform.out.beyond;
+    const std::size_t sent = write_most(STDOUT_FILENO, beyond.bytes, beyond.count);
+    beyond = {beyond.bytes + sent, beyond.count - sent};
+    return beyond.count == 0 &&
            write_fully(STDOUT_FILENO, platform.lines_end.row_close, platform.lines_end.row_close_length);
 }
 
@@ -85,7 +89,9 @@ void put_back_input_offset(bool whole_lines) {
     // screen batch, a line whose answer has not wholly left is left whole to the next reader.
     std::int64_t offset = 0;
     if (platform.lines_answered) {
-        offset = lines_offset_to_put_back(platform.in, platform.lines_end, input_read_at, platform.in.bytes);
+        offset = lines_offset_to_put_back(platform.in, platform.lines_end,
+                                          platform.lines_block - platform.out.beyond.count, input_read_at,
+                                          platform.in.bytes);
     } else if (whole_lines && platform.answering) {
         offset = input_offset_of_last_line(platform.in);
     } else {

@@ -101,6 +101,7 @@ struct PosixPlatform {
     InputBlock in;                ///< standard input being delivered
     StreamEnd lines_end;          ///< what an end leaves of the answer lines, as they last said
     bool lines_answered = false;  ///< the answer lines write standard output: `lines_end` holds
+    std::size_t lines_block = 0;  ///< the length of their last block; `out.beyond` is what has not left
     /// The last byte delivered ended a line, and no byte has been asked for since: its answer is
     /// still being written. An ending signal waits for the next byte to be asked for, while standard
     /// output's reader takes what is written; any other end leaves the line to the next reader.
@@ -138,8 +139,11 @@ int bytes_not_taken(int fd);
 /// that takes nothing for a second is given up on too. What it takes is seen in the bytes written
 /// and in those still waiting for it, not in room to write: a pipe shows room only for a whole
 /// page, which a slow reader may take many seconds to free. Only async-signal-safe calls: the stop
-/// handler uses it.
-bool write_fully(int fd, const char* bytes, std::size_t count);
+/// handler uses it. Returns how many bytes were written: all, or as many as left before it gave up.
+std::size_t write_most(int fd, const char* bytes, std::size_t count);
+inline bool write_fully(int fd, const char* bytes, std::size_t count) {
+    return write_most(fd, bytes, count) == count;
+}
 /// Writes to the terminal. Once the screen has been given up at an end, nothing more is written
 /// to it, so that a terminal whose output is stopped costs the end its patience once.
 void write_terminal(int fd, const char* bytes, std::size_t count);

@@ -114,6 +114,7 @@ void platform_write_output_block(const char* bytes, std::size_t count, const Str
     // What is owed is known to an end by a signal, which writes it, then the row's close.
     platform.lines_end = after;
     platform.lines_answered = true;
+    platform.lines_block = count;
     OwedOutput& owed = platform.out.beyond;
     owed = {bytes, count};
     act_on_ending_signal();

@@ -35,7 +35,8 @@ std::uint64_t now() {
     return static_cast<std::uint64_t>(t.tv_sec) * 1'000'000'000U + static_cast<std::uint64_t>(t.tv_nsec);
 }
 
-bool write_fully(int fd, const char* bytes, std::size_t count) {
+std::size_t write_most(int fd, const char* bytes, std::size_t count) {
+    const std::size_t all = count;
     bool watched = false;  // an ending signal has come: the reader's progress is watched
     std::uint64_t last_progress = 0;
     int not_taken = -1;
@@ -51,7 +52,7 @@ bool write_fully(int fd, const char* bytes, std::size_t count) {
             continue;
         }
         const bool no_room = written < 0 && would_block(errno);
-        if (written < 0 && errno != EINTR && !no_room) return false;
+        if (written < 0 && errno != EINTR && !no_room) return all - count;
         if (platform.ending_signal != 0) {
             const std::uint64_t t = now();
             const int left = bytes_not_taken(fd);
@@ -59,7 +60,7 @@ bool write_fully(int fd, const char* bytes, std::size_t count) {
                 watched = true;
                 last_progress = t;
             } else if (t - last_progress >= ending_patience_nanoseconds) {
-                return false;
+                return all - count;
             }
             not_taken = left;
         }
@@ -69,7 +70,7 @@ bool write_fully(int fd, const char* bytes, std::size_t count) {
             poll(&room, 1, -1);
         }
     }
-    return true;
+    return all;
 }
 
 void write_terminal(int fd, const char* bytes, std::size_t count) {

@@ -13,7 +13,9 @@
 //   visibility                  hidden otherwise
 // A control handler, installed for every form of a run, takes Ctrl+Break (the break key), and
 // Ctrl+C where no key is read, and the console's close, logoff and shutdown, which end the run
-// with standard output written, a row begun closed and the console given back.
+// with standard output written, a row begun closed and the console given back. Where redirected
+// input is delivered byte by byte or line by line, the end waits for the answer to the line being
+// answered, so that a line is either answered whole or left whole to the next reader.
 //
 // The files, each calling only those above it in this list:
 //   windows_console.cpp   the record, and the console given back
@@ -73,7 +75,20 @@ struct WindowsPlatform {
     InputBlock in;        ///< standard input being delivered
     StreamEnd lines_end;  ///< what an end leaves of the answer lines, as they last said
     std::atomic<bool> lines_answered{false};  ///< the answer lines write standard output: `lines_end` holds
-    bool prepared = false;                    ///< platform_prepare_standard_streams has run
+    std::size_t lines_block = 0;  ///< the length of their last block; `out.beyond` is what has not left
+    bool prepared = false;        ///< platform_prepare_standard_streams has run
+
+    // An end by the control handler while redirected input is delivered byte by byte or line by
+    // line: the main thread stops itself at its next request of input, where the answer to the
+    // line before is whole, or is stopped in a read of the next block.
+    /// The last line delivered has ended, and no input has been asked for since: its answer is
+    /// still being written. An end that cannot wait for it leaves the line to the next reader.
+    std::atomic<bool> answering{false};
+    std::atomic<bool> end_asked{false};      ///< the control handler waits for the main thread to stop
+    HANDLE stopped_for_end = nullptr;        ///< set by the main thread once it has stopped for it
+    std::atomic<bool> reading_input{false};  ///< in a read of the next block: every byte delivered, none read
+    std::atomic<std::uint64_t> output_written{
+        0};  ///< bytes written to standard output, for the reader's progress
 
     PcKey keys[key_queue_capacity];  ///< keys read from the console, not yet taken
     std::size_t key_head = 0;        ///< where the first of them is in `keys`
@@ -121,10 +136,14 @@ DWORD write_owed_output();
 /// Writes what the output block owes; a failed write ends the run.
 void flush_output();
 /// At an end by the control handler: writes what is owed, the block's and what was handed over
-/// past it, then the close of a row those leave open. A failed write only ends the writing.
-void write_owed_at_end();
+/// past it, then the close of a row those leave open; false when not all of it could be written.
+/// A failed write only ends the writing.
+bool write_owed_at_end();
 /// Takes the standard handles, and where standard input starts.
 void take_standard_streams();
+/// At an end by the control handler, a reader of standard output that takes nothing for this long
+/// while no write is under way no longer holds the end for the answer being written.
+inline constexpr ULONGLONG ending_patience_milliseconds = 1'000;
 
 }  // namespace windows
 

@@ -30,6 +30,46 @@ void end_run() {
     put_back_input_offset(false);
 }
 
+// Stops the main thread and returns with it stopped and the console lock held. Where it delivers
+// redirected input it is stopped where what it has written and what it has taken agree: it stops
+// itself at its next request of input, the answer to the line before whole, or it is stopped in a
+// read of the next block. That is waited for while standard output's reader takes what is
+// written, and while a write is under way (the lock waits for it in any case); once the reader has
+// taken nothing for the end's patience, the thread is stopped wherever it is.
+void stop_main_thread() {
+    const bool at_a_request = platform.started && platform.input_redirected && !platform.lines_answered;
+    if (at_a_request) platform.end_asked.store(true, std::memory_order_seq_cst);
+    std::uint64_t written = platform.output_written.load(std::memory_order_relaxed);
+    ULONGLONG progress_at = GetTickCount64();
+    for (;;) {
+        const bool stopped =
+            !at_a_request || WaitForSingleObject(platform.stopped_for_end, 20) == WAIT_OBJECT_0;
+        const bool reading = platform.reading_input.load(std::memory_order_seq_cst);
+        bool waited_enough = stopped || reading || platform.ended;
+        if (!waited_enough) {
+            const std::uint64_t now_written = platform.output_written.load(std::memory_order_relaxed);
+            const bool writing = TryEnterCriticalSection(&platform.console_lock) == 0;
+            if (!writing) LeaveCriticalSection(&platform.console_lock);
+            if (writing || now_written != written) {
+                written = now_written;
+                progress_at = GetTickCount64();
+            }
+            waited_enough = GetTickCount64() - progress_at >= ending_patience_milliseconds;
+        }
+        if (!waited_enough) continue;
+        EnterCriticalSection(&platform.console_lock);
+        SuspendThread(platform.main_thread);
+        // The suspension is asked for, and is sure only once the thread's context can be read.
+        CONTEXT context{};
+        context.ContextFlags = CONTEXT_CONTROL;
+        GetThreadContext(platform.main_thread, &context);
+        // Stopped in the read, or past it and going on to its next request.
+        if (stopped || !reading || platform.reading_input.load(std::memory_order_seq_cst)) return;
+        ResumeThread(platform.main_thread);
+        LeaveCriticalSection(&platform.console_lock);
+    }
+}
+
 BOOL WINAPI on_control_event(DWORD event) {
     // Ctrl+C comes as a key while the keyboard is read, but a console in a Unix terminal (wine's)
     // may send it as this event still: it is the break key then too.
@@ -44,8 +84,7 @@ BOOL WINAPI on_control_event(DWORD event) {
     // The console closes, the user logs off, the system shuts down, or a break comes while the
     // keys are not read (the answer lines read none): the run ends as a hangup ends it elsewhere. The main
     // thread is stopped outside any write first, so that nothing is written twice.
-    EnterCriticalSection(&platform.console_lock);
-    SuspendThread(platform.main_thread);
+    stop_main_thread();
     // The main thread may have been stopped in the middle of its own end: the last screen is its
     // to draw once, but what is owed is written and the console given back either way, which
     // does nothing twice. A failed write here only ends the writing.
@@ -54,7 +93,9 @@ BOOL WINAPI on_control_event(DWORD event) {
         if (have_screen() && pacing_owes_last_screen(platform.pacing)) present_locked(true);
     }
     give_back_console();
-    write_owed_at_end();
+    // A line's answer that has left as far as it had come counts as given; one that could not
+    // leave is not, and its line is left to the next reader.
+    if (write_owed_at_end()) platform.answering = false;
     put_back_input_offset(true);
     // Not ExitProcess: its clean-up would wait for locks the stopped thread may hold.
     TerminateProcess(GetCurrentProcess(), ended_by_console_status);
@@ -98,8 +139,9 @@ void platform_prepare_standard_streams() {
     take_standard_streams();
     InitializeCriticalSection(&platform.console_lock);
     platform.break_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    platform.stopped_for_end = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &platform.main_thread,
-                    THREAD_SUSPEND_RESUME, FALSE, 0);
+                    THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, 0);
     SetConsoleCtrlHandler(on_control_event, TRUE);
 }
 

@@ -118,10 +118,17 @@ std::size_t input_read_at(std::int64_t offset, unsigned char* into, std::size_t 
 
 void put_back_input_offset(bool whole_lines) {
     LARGE_INTEGER at;
-    // The answer lines read by blocks, so the block is free to look for the end of a line.
-    at.QuadPart = platform.lines_answered ? lines_offset_to_put_back(platform.in, platform.lines_end,
-                                                                     input_read_at, platform.in.bytes)
-                                          : input_offset_to_put_back(platform.in, input_byte_at, whole_lines);
+    // The answer lines read by blocks, so the block is free to look for the end of a line. A line
+    // whose answer has not wholly left is left whole to the next reader.
+    if (platform.lines_answered) {
+        at.QuadPart = lines_offset_to_put_back(platform.in, platform.lines_end,
+                                               platform.lines_block - platform.out.beyond.count,
+                                               input_read_at, platform.in.bytes);
+    } else if (whole_lines && platform.answering) {
+        at.QuadPart = input_offset_of_last_line(platform.in);
+    } else {
+        at.QuadPart = input_offset_to_put_back(platform.in, input_byte_at, whole_lines);
+    }
     if (at.QuadPart >= 0) SetFilePointerEx(platform.input, at, nullptr, FILE_BEGIN);
 }
 
@@ -179,6 +186,7 @@ void write_output_through(const char* bytes, std::size_t count) {
         bytes += written;
         count -= written;
         platform.out.beyond = {bytes, count};
+        platform.output_written.fetch_add(written, std::memory_order_relaxed);
         LeaveCriticalSection(&platform.console_lock);
         if (!wrote) end_on_output_error(GetLastError());
     }
@@ -210,6 +218,7 @@ DWORD write_owed_output() {
             return GetLastError();
         }
         output_wrote(platform.out, written);
+        platform.output_written.fetch_add(written, std::memory_order_relaxed);
     }
     output_emptied(platform.out, platform_output);
     return 0;
@@ -221,25 +230,24 @@ void flush_output() {
     LeaveCriticalSection(&platform.console_lock);
 }
 
-void write_owed_at_end() {
-    if (write_owed_output() != 0) return;
-    const OwedOutput beyond = platform.out.beyond;
-    std::size_t left = beyond.count;
-    while (left > 0) {
+bool write_owed_at_end() {
+    if (write_owed_output() != 0) return false;
+    // What leaves of the bytes handed over is kept, for the lines counted as read.
+    OwedOutput& beyond = platform.out.beyond;
+    while (beyond.count > 0) {
         DWORD written = 0;
-        if (!WriteFile(platform.output, beyond.bytes + (beyond.count - left), static_cast<DWORD>(left),
-                       &written, nullptr) ||
+        if (!WriteFile(platform.output, beyond.bytes, static_cast<DWORD>(beyond.count), &written, nullptr) ||
             written == 0) {
-            return;
+            return false;
         }
-        left -= written;
+        beyond = {beyond.bytes + written, beyond.count - written};
     }
     const StreamEnd& end = platform.lines_end;
     DWORD written = 0;
-    if (end.row_close_length > 0) {
-        WriteFile(platform.output, end.row_close, static_cast<DWORD>(end.row_close_length), &written,
-                  nullptr);
-    }
+    return end.row_close_length == 0 ||
+           (WriteFile(platform.output, end.row_close, static_cast<DWORD>(end.row_close_length), &written,
+                      nullptr) &&
+            written == end.row_close_length);
 }
 
 // The C library's standard descriptors carry bytes as they are, as on POSIX, for what the program
@@ -274,6 +282,7 @@ void platform_write_output_block(const char* bytes, std::size_t count, const Str
     EnterCriticalSection(&platform.console_lock);
     platform.lines_end = after;
     platform.lines_answered = true;
+    platform.lines_block = count;
     platform.out.beyond = {bytes, count};
     LeaveCriticalSection(&platform.console_lock);
     write_output_through(bytes, count);
@@ -290,11 +299,43 @@ void platform_write_error(const char* bytes, std::size_t count) {
     }
 }
 
+// As output_through_block, but each hand-over is made under the console lock: the control handler
+// finds either the block written out with every byte still beyond it, or the next piece in the
+// block and the rest beyond, never a piece between the two.
 void platform_write_output_past_buffer(const char* bytes, std::size_t count) {
-    output_through_block(platform.out, platform_output, bytes, count, flush_output);
+    EnterCriticalSection(&platform.console_lock);
+    platform.out.beyond = {bytes, count};
+    LeaveCriticalSection(&platform.console_lock);
+    for (;;) {
+        flush_output();
+        const std::size_t piece = std::min(count, output_block_capacity);
+        EnterCriticalSection(&platform.console_lock);
+        std::memcpy(platform.out.bytes, bytes, piece);
+        platform_output.length.store(piece, std::memory_order_release);
+        bytes += piece;
+        count -= piece;
+        platform.out.beyond = {bytes, count};
+        LeaveCriticalSection(&platform.console_lock);
+        if (count == 0) return;
+    }
 }
 
 namespace {
+
+// Stops the main thread for the end the control handler asked for, here where what is written and
+// what is taken agree; the handler ends the process.
+[[noreturn]] void stop_for_end() {
+    SetEvent(platform.stopped_for_end);
+    for (;;) Sleep(INFINITE);
+}
+
+// At every request of input: the answer to the line before is whole by now, and an end waiting
+// for it comes here.
+void input_asked_for() {
+    if (platform.answering.load(std::memory_order_relaxed))
+        platform.answering.store(false, std::memory_order_relaxed);
+    if (platform.end_asked.load(std::memory_order_relaxed)) stop_for_end();
+}
 
 // Reads the next block of standard input when every byte of the last has been delivered; false at
 // the input's end.
@@ -302,20 +343,43 @@ bool input_ready() {
     if (!input_block_used_up(platform.in)) return true;
     // Whoever feeds this input may wait for what was written before it.
     flush_output();
-    const std::size_t got = read_input_some(input_block_to_refill(platform.in), input_block_capacity);
+    unsigned char* const into = input_block_to_refill(platform.in);
+    // While the read waits the control handler may stop the thread and end the run: the block
+    // then shows every byte delivered, from where the last line ended, and none of those the read
+    // puts in its place.
+    platform.in.length = 0;
+    platform.in.position = 0;
+    platform.reading_input.store(true, std::memory_order_seq_cst);
+    const std::size_t got = read_input_some(into, input_block_capacity);
+    platform.reading_input.store(false, std::memory_order_seq_cst);
     input_block_filled(platform.in, got);
     return got > 0;
 }
 
 }  // namespace
 
-int platform_read_input_byte() { return input_ready() ? input_take_byte(platform.in) : -1; }
+int platform_read_input_byte() {
+    input_asked_for();
+    if (!input_ready()) return -1;
+    const std::uint8_t byte = input_take_byte(platform.in);
+    if (byte == '\r') platform.answering.store(true, std::memory_order_relaxed);
+    return byte;
+}
 
 InputLine platform_peek_input_line() {
+    input_asked_for();
     if (!input_ready()) return {};
     return {platform.in.bytes + platform.in.position, input_line_ahead(platform.in)};
 }
 
-void platform_take_input(std::size_t count) { input_take_bytes(platform.in, count); }
+void platform_take_input(std::size_t count) {
+    const bool after_cr = platform.in.last_was_cr.load(std::memory_order_relaxed);
+    input_take_bytes(platform.in, count);
+    // Taken through a line's end, as byte by byte: its answer is now being written.
+    const unsigned char* const last = platform.in.bytes + platform.in.position - 1;
+    const bool pair_line_feed = *last == '\n' && (count > 1 ? last[-1] == '\r' : after_cr);
+    if (*last == '\r' || (*last == '\n' && !pair_line_feed))
+        platform.answering.store(true, std::memory_order_relaxed);
+}
 
 }  // namespace tolvenar
