@@ -45,7 +45,7 @@ struct EntryAnswer {
     const PlanChannel* channel = nullptr;  ///< the channel of the band plan, when the status is ok
 };
 
-/// The band plan's channel that the record holds after an identification, whose texts a row
+/// The band plan's channel that the record holds after a successful identification, whose texts a row
 /// shows without their leading blanks; brings the receive frequency up to date first.
 const PlanChannel* identified_channel(IdentificationState& state);
 
@@ -98,6 +98,39 @@ std::size_t whole_characters(std::string_view text) noexcept;
 /// with their separators or names, and the line end; the longest, the JSON end of an identified
 /// row, is 101 characters.
 inline constexpr std::size_t max_row_end = 101;
+
+static_assert(plan_json_row_end_capacity <= max_row_end && plan_tab_row_end_capacity <= max_row_end);
+
+/// The end of an identified channel's row in one form, as the band plan keeps it (made while
+/// compiling): the status, the channel's texts without their leading blanks and the line end.
+template <std::size_t Capacity>
+constexpr PlanRowEnd<Capacity> channel_row_end(AnswerFormat format, const PlanChannel& c) {
+    PlanRowEnd<Capacity> row;
+    const auto add = [&row](std::string_view text) {
+        for (const char ch : text) {
+            if (row.length == Capacity) {
+                row.fits = false;
+                return;
+            }
+            row.bytes[row.length++] = ch;
+        }
+    };
+    const bool json = format == AnswerFormat::json_lines;
+    add(json ? "\",\"status\":\"ok\",\"band\":\"" : "\tok\t");
+    add(bare_text(c.cellular_band));
+    add(json ? "\",\"transmit\":" : "\t");
+    add(bare_text(c.transmit_text));
+    add(json ? ",\"receive\":" : "\t");
+    add(bare_text(c.receive_text));
+    add(json ? ",\"global\":" : "\t");
+    add(bare_text(c.global_text));
+    add(json ? ",\"cell\":" : "\t");
+    add(bare_text(c.cell_text));
+    add(json ? ",\"channel\":" : "\t");
+    add(bare_text(c.channel_text));
+    add(json ? "}\n" : "\n");
+    return row;
+}
 
 /// Writes the end of a row after its entry's text: the status, the channel's fields when the
 /// status is ok (empty fields, or none in JSON, otherwise) and the line end, to `out`, which has

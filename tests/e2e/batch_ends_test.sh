@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # The screen batch ended from outside while its reader is paused: what left and where the input is
 # left agree. Each line either has its whole answer in the output, up to the next prompt, and the
-# input is left after it, or it has nothing there and the input is left at its start; never its
-# echo without the screen that answers it.
+# input is left after it, or it has none of its answer there and the input is left at its start;
+# never its echo and screen without the input left after it.
 #
 # The input is 3,000 numbered entries ("870.03!0000017" is entry 17) padded with blanks to one
-# width (once with a tab first, which has the lines read byte by byte), then an empty line; the run writes to a pipe whose reader waits 0.8 s, gets SIGTERM after
-# 0.5 s, and is checked against a whole run: its output must be the whole run's, cut at the prompt
-# for the entry after the last one the input was left after (with perhaps some of the bells its
-# characters past 255 ring). No timing is checked: the signal may land anywhere, and the rule holds
+# width (once with a tab first, which has the lines read byte by byte), then an empty line. The
+# run writes to a pipe whose reader pauses, gets SIGTERM after 0.5 s, and is checked against a
+# whole run. A reader that pauses 0.8 s takes everything in time: the output must be the whole
+# run's, cut at the prompt for the entry after the last one the input was left after (with
+# perhaps some of the bells its characters past 255 ring). One that pauses 2 s takes nothing for
+# more than the end's patience (a second) but then takes what is still owed: the entry whose
+# answer was under way is left to the next reader, so the output may go on into that answer, but
+# not through the prompt after it. No timing is checked: the signal may land anywhere, and the rule holds
 # wherever it does.
 # Usage: batch_ends_test.sh TOLVENAR
 # shellcheck source=tests/harness.sh
@@ -37,14 +41,15 @@ echo_at() {  # file, entry
     if [ -n "$at" ]; then echo "$at"; else wc -c <"$1"; fi
 }
 
-for case in 15 200 255 256 2001 "200 tab"; do
-    read -r width tab <<<"$case"
-    name="width $case"
+for case in "15 - 0.8" "200 - 0.8" "255 - 0.8" "256 - 0.8" "2001 - 0.8" "200 tab 0.8" "200 - 2" "200 tab 2"; do
+    read -r width tab pause <<<"$case"
+    [ "$tab" = - ] && tab=""
+    name="width $width${tab:+ $tab}, reader paused ${pause} s"
     numbered "$width" "$tab" >"$work/in"
     "$bin" <"$work/in" >"$work/whole"
     rm -f "$work/fifo"
     mkfifo "$work/fifo"
-    { sleep 0.8; cat; } <"$work/fifo" >"$work/out" &
+    { sleep "$pause"; cat; } <"$work/fifo" >"$work/out" &
     reader=$!
     exec 3<"$work/in"
     "$bin" <&3 >"$work/fifo" &
@@ -61,12 +66,16 @@ for case in 15 200 255 256 2001 "200 tab"; do
     left_after=$((offset / width))
     [ "$left_after" -lt "$entries" ] || { fail "$name: the run was not cut"; continue; }
     # Everything up to the prompt for the first entry left to the next reader, and nothing more
-    # but the bells its characters past 255 rang while they were read.
+    # but the bells its characters past 255 rang while they were read. After the long pause, as
+    # much of that entry's answer as was under way, but never the whole of the prompt after it.
     owed=$(echo_at "$work/whole" $((left_after + 1)))
     bells=$(head -c "$owed" "$work/whole" | tail -n 1 | tr -cd '\a' | wc -c)
+    least=$((owed - bells))
+    most=$owed
+    [ "$pause" = 2 ] && most=$(($(echo_at "$work/whole" $((left_after + 2))) - 1))
     got=$(wc -c <"$work/out")
-    if [ "$got" -gt "$owed" ] || [ "$got" -lt $((owed - bells)) ] || ! cmp -s -n "$got" "$work/out" "$work/whole"; then
-        fail "$name: input left after entry $left_after, so $((owed - bells)) bytes are owed, but $got arrived" \
+    if [ "$got" -gt "$most" ] || [ "$got" -lt "$least" ] || ! cmp -s -n "$got" "$work/out" "$work/whole"; then
+        fail "$name: input left after entry $left_after, so $least to $most bytes are owed, but $got arrived" \
             "(the last entry echoed is $(grep -ao '870\.03![0-9]*' "$work/out" | tail -n 1))"
     fi
 done
