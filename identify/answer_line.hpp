@@ -45,19 +45,15 @@ struct EntryAnswer {
     const PlanChannel* channel = nullptr;  ///< the channel of the band plan, when the status is ok
 };
 
-/// The band plan's channel that the record holds after a successful identification, whose texts a row
-/// shows without their leading blanks; brings the receive frequency up to date first.
-const PlanChannel* identified_channel(IdentificationState& state);
-
 /// Answers an entry as the entry loop would take it when typed, with the same conversion, store,
-/// limits and identification, and without a console. A text is a number only when the conversion
-/// reads all of it, blanks around it aside, and no blank stands inside it (the screen reads "880 5"
-/// as 8805; a script means no number by it). As a typed line, the conversion sees the entry's
-/// first 255 characters: an entry whose number goes on beyond them is not a number.
-EntryAnswer answer_entry(IdentificationState& state, std::string_view entry);
+/// limits and identification, and without a console or a record: a row depends on its entry alone. A text is
+/// a number only when the conversion reads all of it, blanks around it aside, and no blank stands inside it
+/// (the screen reads "880 5" as 8805; a script means no number by it). As a typed line, the conversion sees
+/// the entry's first 255 characters: an entry whose number goes on beyond them is not a number.
+EntryAnswer answer_entry(std::string_view entry);
 /// The same for an entry known by its first 255 characters (or fewer, when that is all of it)
 /// and whether the characters after them are all blanks, as a reader in pieces knows it.
-EntryAnswer answer_entry_beginning(IdentificationState& state, std::string_view beginning, bool blanks_after);
+EntryAnswer answer_entry_beginning(std::string_view beginning, bool blanks_after);
 
 /// A text of the global-number form read: one global number, or a range "N-M" of them, each
 /// written as decimal digits, blanks around them aside. A text longer than a typed line holds

@@ -79,7 +79,7 @@ EntryAnswer long_line_answer(AnswerStream& s) {
         answer.status = s.head_length == 0 ? AnswerStatus::empty : AnswerStatus::not_a_number;
         return answer;
     }
-    return answer_entry_beginning(s.state, {s.head, s.head_length}, s.blanks_after);
+    return answer_entry_beginning({s.head, s.head_length}, s.blanks_after);
 }
 
 // Keeps what a typed line would hold of a part of a long line, and whether the rest is blanks.
@@ -170,7 +170,7 @@ bool begin_line(AnswerStream& s, std::string_view text) {
         }
         answer.status = numbers.status;
     } else {
-        answer = answer_entry(s.state, text);
+        answer = answer_entry(text);
     }
     if (whole) {
         put_whole_row(s, text, answer);
