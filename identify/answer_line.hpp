@@ -133,4 +133,10 @@ constexpr PlanRowEnd<Capacity> channel_row_end(AnswerFormat format, const PlanCh
 /// room for max_row_end characters. Returns the characters written.
 std::size_t write_row_end(AnswerFormat format, const EntryAnswer& answer, char* out) noexcept;
 
+/// Writes a whole row, its opening, the entry's text escaped and its end, to `out`, which has room
+/// for max_row_opening characters, max_escaped_per_character for each of the text's and
+/// max_row_end: the bytes of the three written one after the other. Returns the characters written.
+std::size_t write_whole_row(AnswerFormat format, std::string_view text, const EntryAnswer& answer,
+                            char* out) noexcept;
+
 }  // namespace tolvenar

@@ -30,6 +30,13 @@ std::string row(AnswerFormat format, std::string_view entry) {
     return out + end;
 }
 
+// The same row written in one call.
+std::string whole_row(AnswerFormat format, std::string_view entry) {
+    std::string out(max_row_opening + entry.size() * max_escaped_per_character + max_row_end, '\0');
+    out.resize(write_whole_row(format, entry, answer_entry(entry), out.data()));
+    return out;
+}
+
 const std::string no_channel = "\t\t\t\t\t\t\n";
 
 // Each entry's row in both forms, byte for byte: every status, the blanks a number may stand
@@ -123,6 +130,8 @@ TEST(AnswerLine, RowsForEveryStatus) {
     for (const Case& c : cases) {
         EXPECT_EQ(row(tsv, c.entry), c.tab_separated) << c.entry;
         EXPECT_EQ(row(json, c.entry), c.json) << c.entry;
+        EXPECT_EQ(whole_row(tsv, c.entry), c.tab_separated) << c.entry;
+        EXPECT_EQ(whole_row(json, c.entry), c.json) << c.entry;
     }
 }
 
