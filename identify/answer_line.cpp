@@ -1,5 +1,6 @@
 #include "identify/answer_line.hpp"
 
+#include <cstring>
 #include <iterator>
 #include <string_view>
 
@@ -149,6 +150,16 @@ std::size_t escape_json(std::string_view text, char* const out) noexcept {
 
 constexpr std::string_view json_opening = "{\"frequency\":\"";
 static_assert(json_opening.size() <= max_row_opening);
+// The opening with room to its full size, for a copy of a known size.
+struct PaddedOpening {
+    char bytes[max_row_opening];
+};
+constexpr PaddedOpening padded_opening(std::string_view opening) noexcept {
+    PaddedOpening padded{};
+    for (std::size_t i = 0; i < opening.size(); ++i) padded.bytes[i] = opening[i];
+    return padded;
+}
+constexpr PaddedOpening padded_json_opening = padded_opening(json_opening);
 
 // Reads "   123  " as 123: decimal digits with blanks around them. Saturates far above 666.
 bool read_global_number(std::string_view text, int& number) noexcept {
@@ -182,19 +193,12 @@ std::string_view status_word(AnswerStatus status) noexcept {
     return status_words[static_cast<std::size_t>(status)];
 }
 
-const PlanChannel* identified_channel(IdentificationState& state) {
-    update_receive_frequency(state);
-    return channel_held(state);
+EntryAnswer answer_entry(std::string_view entry) {
+    if (entry.size() <= text_capacity) return answer_entry_beginning(entry, true);
+    return answer_entry_beginning(slice(entry, 0, text_capacity), only_blanks(slice(entry, text_capacity)));
 }
 
-EntryAnswer answer_entry(IdentificationState& state, std::string_view entry) {
-    if (entry.size() <= text_capacity) return answer_entry_beginning(state, entry, true);
-    return answer_entry_beginning(state, slice(entry, 0, text_capacity),
-                                  only_blanks(slice(entry, text_capacity)));
-}
-
-EntryAnswer answer_entry_beginning(IdentificationState& state, std::string_view beginning,
-                                   bool blanks_after) {
+EntryAnswer answer_entry_beginning(std::string_view beginning, bool blanks_after) {
     EntryAnswer answer;
     if (beginning.empty()) return answer;
     // The common entry's shortcut reads no number with a blank inside, so only the rest of the
@@ -218,20 +222,23 @@ EntryAnswer answer_entry_beginning(IdentificationState& state, std::string_view 
             answer.status = AnswerStatus::type_mismatch;
             return answer;
     }
-    switch (take_entry_value(state, converted.value)) {
+    // The channel is looked up by the global number the value identifies as: an identified record
+    // is that entry of the plan in every value, which the band plan's sweep over every accepted
+    // single holds. Against filling a record and comparing it with the plan, 94 instructions an
+    // entry fewer in `tolvenar -` (644 to 548, 15%).
+    std::size_t global_number = 0;
+    switch (value_verdict(converted.value, global_number)) {
         case EntryVerdict::identified:
             break;
         case EntryVerdict::store_overflow:
             answer.status = AnswerStatus::overflow;
             return answer;
         case EntryVerdict::refused:
-            // As after a refusal on the screen, nothing of the entry stays in the record.
-            reset_identification_state(state);
             answer.status = AnswerStatus::out_of_range;
             return answer;
     }
     answer.status = AnswerStatus::ok;
-    answer.channel = identified_channel(state);
+    answer.channel = &band_plan.channels[global_number];
     return answer;
 }
 
@@ -257,6 +264,22 @@ GlobalNumbers read_global_numbers(std::string_view text) noexcept {
         numbers.first >= 1 && numbers.first <= highest && numbers.last >= 1 && numbers.last <= highest;
     numbers.status = in_range ? AnswerStatus::ok : AnswerStatus::out_of_range;
     return numbers;
+}
+
+std::size_t write_whole_row(AnswerFormat format, std::string_view text, const EntryAnswer& answer,
+                            char* const out) noexcept {
+    // One call for the row, its opening copied in one piece of a known size: 33 instructions an
+    // entry fewer in `tolvenar -` (548 to 515, 6%; `--json -` 557 to 524) than the three parts
+    // written by their calls.
+    char* end = out;
+    if (format == AnswerFormat::json_lines) {
+        std::memcpy(end, padded_json_opening.bytes, sizeof padded_json_opening.bytes);
+        end += json_opening.size();
+        end += escape_json(text, end);
+    } else {
+        end += escape_tab_separated(text, end);
+    }
+    return static_cast<std::size_t>(end - out) + write_row_end(format, answer, end);
 }
 
 std::string_view row_opening(AnswerFormat format) noexcept {
@@ -290,21 +313,10 @@ std::size_t write_row_end(AnswerFormat format, const EntryAnswer& answer, char* 
             end = put(end, tab_separated_refusals[static_cast<std::size_t>(answer.status)]);
             return static_cast<std::size_t>(end - out);
         }
-        const PlanChannel& c = *answer.channel;
-        end = put(end, "\tok\t");
-        end = put(end, bare_text(c.cellular_band));
-        *end++ = '\t';
-        end = put(end, bare_text(c.transmit_text));
-        *end++ = '\t';
-        end = put(end, bare_text(c.receive_text));
-        *end++ = '\t';
-        end = put(end, bare_text(c.global_text));
-        *end++ = '\t';
-        end = put(end, bare_text(c.cell_text));
-        *end++ = '\t';
-        end = put(end, bare_text(c.channel_text));
-        *end++ = '\n';
-        return static_cast<std::size_t>(end - out);
+        // The whole capacity at once: a copy of a known size is a few moves, not a call.
+        const PlanRowEnd<plan_tab_row_end_capacity>& row = answer.channel->tab_row_end;
+        std::memcpy(out, row.bytes, sizeof row.bytes);
+        return row.length;
     }
     if (answer.status != AnswerStatus::ok) {
         end = put(end, "\",\"status\":\"");
@@ -312,21 +324,9 @@ std::size_t write_row_end(AnswerFormat format, const EntryAnswer& answer, char* 
         end = put(end, "\"}\n");
         return static_cast<std::size_t>(end - out);
     }
-    const PlanChannel& c = *answer.channel;
-    end = put(end, "\",\"status\":\"ok\",\"band\":\"");
-    end = put(end, bare_text(c.cellular_band));
-    end = put(end, "\",\"transmit\":");
-    end = put(end, bare_text(c.transmit_text));
-    end = put(end, ",\"receive\":");
-    end = put(end, bare_text(c.receive_text));
-    end = put(end, ",\"global\":");
-    end = put(end, bare_text(c.global_text));
-    end = put(end, ",\"cell\":");
-    end = put(end, bare_text(c.cell_text));
-    end = put(end, ",\"channel\":");
-    end = put(end, bare_text(c.channel_text));
-    end = put(end, "}\n");
-    return static_cast<std::size_t>(end - out);
+    const PlanRowEnd<plan_json_row_end_capacity>& row = answer.channel->json_row_end;
+    std::memcpy(out, row.bytes, sizeof row.bytes);
+    return row.length;
 }
 
 }  // namespace tolvenar

@@ -45,19 +45,15 @@ struct EntryAnswer {
     const PlanChannel* channel = nullptr;  ///< the channel of the band plan, when the status is ok
 };
 
-/// The band plan's channel that the record holds after an identification, whose texts a row
-/// shows without their leading blanks; brings the receive frequency up to date first.
-const PlanChannel* identified_channel(IdentificationState& state);
-
 /// Answers an entry as the entry loop would take it when typed, with the same conversion, store,
-/// limits and identification, and without a console. A text is a number only when the conversion
-/// reads all of it, blanks around it aside, and no blank stands inside it (the screen reads "880 5"
-/// as 8805; a script means no number by it). As a typed line, the conversion sees the entry's
-/// first 255 characters: an entry whose number goes on beyond them is not a number.
-EntryAnswer answer_entry(IdentificationState& state, std::string_view entry);
+/// limits and identification, and without a console or a record: a row depends on its entry alone. A text is
+/// a number only when the conversion reads all of it, blanks around it aside, and no blank stands inside it
+/// (the screen reads "880 5" as 8805; a script means no number by it). As a typed line, the conversion sees
+/// the entry's first 255 characters: an entry whose number goes on beyond them is not a number.
+EntryAnswer answer_entry(std::string_view entry);
 /// The same for an entry known by its first 255 characters (or fewer, when that is all of it)
 /// and whether the characters after them are all blanks, as a reader in pieces knows it.
-EntryAnswer answer_entry_beginning(IdentificationState& state, std::string_view beginning, bool blanks_after);
+EntryAnswer answer_entry_beginning(std::string_view beginning, bool blanks_after);
 
 /// A text of the global-number form read: one global number, or a range "N-M" of them, each
 /// written as decimal digits, blanks around them aside. A text longer than a typed line holds
@@ -99,9 +95,48 @@ std::size_t whole_characters(std::string_view text) noexcept;
 /// row, is 101 characters.
 inline constexpr std::size_t max_row_end = 101;
 
+static_assert(plan_json_row_end_capacity <= max_row_end && plan_tab_row_end_capacity <= max_row_end);
+
+/// The end of an identified channel's row in one form, as the band plan keeps it (made while
+/// compiling): the status, the channel's texts without their leading blanks and the line end.
+template <std::size_t Capacity>
+constexpr PlanRowEnd<Capacity> channel_row_end(AnswerFormat format, const PlanChannel& c) {
+    PlanRowEnd<Capacity> row;
+    const auto add = [&row](std::string_view text) {
+        for (const char ch : text) {
+            if (row.length == Capacity) {
+                row.fits = false;
+                return;
+            }
+            row.bytes[row.length++] = ch;
+        }
+    };
+    const bool json = format == AnswerFormat::json_lines;
+    add(json ? "\",\"status\":\"ok\",\"band\":\"" : "\tok\t");
+    add(bare_text(c.cellular_band));
+    add(json ? "\",\"transmit\":" : "\t");
+    add(bare_text(c.transmit_text));
+    add(json ? ",\"receive\":" : "\t");
+    add(bare_text(c.receive_text));
+    add(json ? ",\"global\":" : "\t");
+    add(bare_text(c.global_text));
+    add(json ? ",\"cell\":" : "\t");
+    add(bare_text(c.cell_text));
+    add(json ? ",\"channel\":" : "\t");
+    add(bare_text(c.channel_text));
+    add(json ? "}\n" : "\n");
+    return row;
+}
+
 /// Writes the end of a row after its entry's text: the status, the channel's fields when the
 /// status is ok (empty fields, or none in JSON, otherwise) and the line end, to `out`, which has
 /// room for max_row_end characters. Returns the characters written.
 std::size_t write_row_end(AnswerFormat format, const EntryAnswer& answer, char* out) noexcept;
+
+/// Writes a whole row, its opening, the entry's text escaped and its end, to `out`, which has room
+/// for max_row_opening characters, max_escaped_per_character for each of the text's and
+/// max_row_end: the bytes of the three written one after the other. Returns the characters written.
+std::size_t write_whole_row(AnswerFormat format, std::string_view text, const EntryAnswer& answer,
+                            char* out) noexcept;
 
 }  // namespace tolvenar

@@ -46,13 +46,7 @@ void note_line_rows(AnswerStream& s, std::int64_t taken) {
 }
 
 void put_whole_row(AnswerStream& s, std::string_view text, const EntryAnswer& answer) {
-    char* const row = s.out + s.out_length;
-    const std::string_view opening = row_opening(s.format);
-    std::memcpy(row, opening.data(), opening.size());
-    char* end = row + opening.size();
-    end += write_escaped_text(s.format, text, end);
-    end += write_row_end(s.format, answer, end);
-    s.out_length += static_cast<std::size_t>(end - row);
+    s.out_length += write_whole_row(s.format, text, answer, s.out + s.out_length);
     s.all_ok &= answer.status == AnswerStatus::ok;
 }
 
@@ -79,7 +73,7 @@ EntryAnswer long_line_answer(AnswerStream& s) {
         answer.status = s.head_length == 0 ? AnswerStatus::empty : AnswerStatus::not_a_number;
         return answer;
     }
-    return answer_entry_beginning(s.state, {s.head, s.head_length}, s.blanks_after);
+    return answer_entry_beginning({s.head, s.head_length}, s.blanks_after);
 }
 
 // Keeps what a typed line would hold of a part of a long line, and whether the rest is blanks.
@@ -170,7 +164,7 @@ bool begin_line(AnswerStream& s, std::string_view text) {
         }
         answer.status = numbers.status;
     } else {
-        answer = answer_entry(s.state, text);
+        answer = answer_entry(text);
     }
     if (whole) {
         put_whole_row(s, text, answer);

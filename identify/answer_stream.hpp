@@ -67,7 +67,6 @@ struct AnswerStream {
     bool global_numbers = false;  ///< the entries are global numbers or ranges of them
     bool reads_input = true;      ///< the entries are the input's lines, not entries given one by one
     bool all_ok = true;           ///< every row so far has the status ok
-    IdentificationState state;
 
     std::size_t input_capacity = answer_input_capacity;    ///< at least answer_least_input
     std::size_t output_capacity = answer_output_capacity;  ///< at least answer_least_output

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "console/numeric/picture_format.hpp"
+#include "identify/answer_line.hpp"
 
 namespace tolvenar {
 
@@ -50,6 +51,8 @@ constexpr PlanChannel channel_of(const IdentificationState& state) {
         append_prepared(lines, line_end);
     }
     append_prepared(lines, line_end);
+    channel.tab_row_end = channel_row_end<plan_tab_row_end_capacity>(AnswerFormat::tab_separated, channel);
+    channel.json_row_end = channel_row_end<plan_json_row_end_capacity>(AnswerFormat::json_lines, channel);
     return channel;
 }
 
@@ -87,7 +90,8 @@ constinit const BandPlan band_plan = plan_of(std::make_index_sequence<plan_chann
 
 constexpr bool every_channel_prepared(const BandPlan& plan) {
     for (const PlanChannel& channel : plan.channels) {
-        if (!channel.screen_lines.usable) return false;
+        if (!channel.screen_lines.usable || !channel.tab_row_end.fits || !channel.json_row_end.fits)
+            return false;
     }
     return true;
 }

@@ -43,6 +43,19 @@ inline constexpr std::size_t plan_lines_capacity = 1 + 6 * 2 + transmit_label.si
                                                    global_label.size() + cell_label.size() +
                                                    channel_label.size() + 5 * sizeof(PlanText::bytes);
 
+/// The end of an answer row for a channel, after the entry's text: the status "ok", the six
+/// fields and the line end, in one form. Written by copying all `Capacity` bytes at once.
+template <std::size_t Capacity>
+struct PlanRowEnd {
+    std::uint8_t length = 0;  ///< bytes of the row end
+    bool fits = true;         ///< the row end fitted in
+    char bytes[Capacity] = {};
+};
+/// Room for the longest of each form: "\tok\tB\t889.980\t844.980\t666\t21\t21\n" is 34 bytes, its
+/// JSON form 101.
+inline constexpr std::size_t plan_tab_row_end_capacity = 40;
+inline constexpr std::size_t plan_json_row_end_capacity = 101;
+
 /// One record of the plan: the values a record holds for a channel once it is identified and its
 /// receive frequency derived, and their texts, which the screen and the answer rows copy.
 struct PlanChannel {
@@ -62,6 +75,11 @@ struct PlanChannel {
     /// line after them. 104 KB of the program for the plan's 667 records, which save the screen
     /// batch 343 instructions an entry (1,331 against 1,674 making them at each pass).
     PreparedText<plan_lines_capacity> screen_lines;
+    /// The ends of its answer rows, tab-separated and JSON: 94 KB of the program for the 667
+    /// records, which save `tolvenar -` 97 instructions an entry of 741 (13%), and `--json -` 103
+    /// of 756 (14%), against putting the texts together at each row.
+    PlanRowEnd<plan_tab_row_end_capacity> tab_row_end;
+    PlanRowEnd<plan_json_row_end_capacity> json_row_end;
 };
 
 inline constexpr std::size_t plan_channels = 666;

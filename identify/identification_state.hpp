@@ -3,6 +3,7 @@
 // transmit frequency on the channel raster and in its band's table.
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -54,6 +55,12 @@ void reset_identification_state(IdentificationState& state);
 /// Places the accepted transmit frequency on the raster and in its band's table. Returns false
 /// when the entry is invalid (global number 667); the fields then hold what the search left.
 constexpr bool identify_channel(IdentificationState& state);
+/// The nearest global number on the raster to a transmit frequency, as identify_channel finds it:
+/// a channel of the plan when it is 1 to 666.
+constexpr float raster_global_number(float transmit_frequency);
+/// An entry's value taken as take_entry_value takes it, without a record: its verdict and, when
+/// identified, the global number of its channel of the plan.
+EntryVerdict value_verdict(double value, std::size_t& global_number);
 /// Derives the receive frequency from an identified transmit frequency.
 constexpr void update_receive_frequency(IdentificationState& state);
 /// The single nearest the raster frequency of a global number, as identify_channel stores it.
@@ -94,11 +101,7 @@ constexpr void place_in_table(IdentificationState& state, float first_searched, 
 }  // namespace detail
 
 constexpr bool identify_channel(IdentificationState& state) {
-    // The quotient must be taken in double: in single precision some accepted frequencies land
-    // on the neighbouring channel.
-    const double q = (static_cast<double>(state.transmit_frequency) - static_cast<double>(raster_origin)) /
-                     static_cast<double>(channel_spacing);
-    state.global_number = static_cast<float>(detail::nearest_integer(q));
+    state.global_number = raster_global_number(state.transmit_frequency);
     state.transmit_frequency = raster_frequency(state.global_number);
     state.band_a_first = detail::band_a_start;
     state.band_b_first = detail::band_b_start;
@@ -117,6 +120,14 @@ constexpr bool identify_channel(IdentificationState& state) {
     detail::place_in_table(state, highest_global_number + 1.0F,
                            highest_global_number + 1.0F - detail::band_b_start);
     return false;
+}
+
+constexpr float raster_global_number(float transmit_frequency) {
+    // The quotient must be taken in double: in single precision some accepted frequencies land
+    // on the neighbouring channel.
+    const double q = (static_cast<double>(transmit_frequency) - static_cast<double>(raster_origin)) /
+                     static_cast<double>(channel_spacing);
+    return static_cast<float>(detail::nearest_integer(q));
 }
 
 constexpr float raster_frequency(float global_number) {

@@ -21,13 +21,20 @@ std::string escaped(AnswerFormat format, std::string_view text) {
 }
 
 // A whole row for an entry, as the answer lines write it.
-std::string row(IdentificationState& state, AnswerFormat format, std::string_view entry) {
-    const EntryAnswer answer = answer_entry(state, entry);
+std::string row(AnswerFormat format, std::string_view entry) {
+    const EntryAnswer answer = answer_entry(entry);
     std::string out(row_opening(format));
     out += escaped(format, entry);
     std::string end(max_row_end, '\0');
     end.resize(write_row_end(format, answer, end.data()));
     return out + end;
+}
+
+// The same row written in one call.
+std::string whole_row(AnswerFormat format, std::string_view entry) {
+    std::string out(max_row_opening + entry.size() * max_escaped_per_character + max_row_end, '\0');
+    out.resize(write_whole_row(format, entry, answer_entry(entry), out.data()));
+    return out;
 }
 
 const std::string no_channel = "\t\t\t\t\t\t\n";
@@ -121,9 +128,10 @@ TEST(AnswerLine, RowsForEveryStatus) {
          "\n"},
     };
     for (const Case& c : cases) {
-        IdentificationState state;
-        EXPECT_EQ(row(state, tsv, c.entry), c.tab_separated) << c.entry;
-        EXPECT_EQ(row(state, json, c.entry), c.json) << c.entry;
+        EXPECT_EQ(row(tsv, c.entry), c.tab_separated) << c.entry;
+        EXPECT_EQ(row(json, c.entry), c.json) << c.entry;
+        EXPECT_EQ(whole_row(tsv, c.entry), c.tab_separated) << c.entry;
+        EXPECT_EQ(whole_row(json, c.entry), c.json) << c.entry;
     }
 }
 
@@ -133,42 +141,37 @@ TEST(AnswerLine, BlanksInsideANumber) {
     const std::string_view inside[] = {"8 80",    "870 .04", "870. 04", "870\t.04", "880 5",  "8.8E 2",
                                        "8.8E+ 2", "- 880",   "880 #",   "880\r5",   "880\n5", "&H375 5"};
     for (const std::string_view entry : inside) {
-        IdentificationState state;
-        EXPECT_EQ(answer_entry(state, entry).status, AnswerStatus::not_a_number) << entry;
+        EXPECT_EQ(answer_entry(entry).status, AnswerStatus::not_a_number) << entry;
     }
     const std::string around[] = {
         " 880",     "880 ",   "\t 880\t ", "\n880\r\n", " +880.5 ",
         "\t8.8E2 ", " 880# ", " &H370 ",   "880\r",     "885" + std::string(300, ' ')};
     for (const std::string& entry : around) {
-        IdentificationState state;
-        EXPECT_EQ(answer_entry(state, entry).status, AnswerStatus::ok) << entry;
+        EXPECT_EQ(answer_entry(entry).status, AnswerStatus::ok) << entry;
     }
 }
 
-// A refused entry leaves nothing in the record, as on the screen; the next entry stands alone.
-TEST(AnswerLine, ARefusalResetsTheRecord) {
-    IdentificationState state;
-    EXPECT_EQ(answer_entry(state, "885").status, AnswerStatus::ok);
-    EXPECT_EQ(answer_entry(state, "890").status, AnswerStatus::out_of_range);
-    EXPECT_EQ(state.global_number, 0.0F);
-    EXPECT_TRUE(text_view(state.cellular_band).empty());
-    EXPECT_EQ(row(state, tsv, "870.04"), "870.04\tok\tA\t870.030\t825.030\t1\t18\t16\n");
+// Every entry stands alone, as after a refusal on the screen: the entries before it change
+// nothing of its row.
+TEST(AnswerLine, EachEntryStandsAlone) {
+    EXPECT_EQ(answer_entry("885").status, AnswerStatus::ok);
+    EXPECT_EQ(answer_entry("890").status, AnswerStatus::out_of_range);
+    EXPECT_EQ(row(tsv, "870.04"), "870.04\tok\tA\t870.030\t825.030\t1\t18\t16\n");
 }
 
 // The conversion sees what a typed line holds, 255 characters: beyond them only blanks may follow.
 TEST(AnswerLine, LongEntries) {
-    IdentificationState state;
     const std::string number_then_blanks = "870.04" + std::string(100000, ' ');
-    EXPECT_EQ(answer_entry(state, number_then_blanks).status, AnswerStatus::ok);
+    EXPECT_EQ(answer_entry(number_then_blanks).status, AnswerStatus::ok);
     const std::string filled = "870.04" + std::string(249, '0');  // 255 characters, all read
-    EXPECT_EQ(answer_entry(state, filled).status, AnswerStatus::ok);
-    EXPECT_EQ(answer_entry(state, filled + "0").status, AnswerStatus::not_a_number);
-    EXPECT_EQ(answer_entry(state, filled + "  ").status, AnswerStatus::ok);
-    EXPECT_EQ(answer_entry(state, number_then_blanks + "x").status, AnswerStatus::not_a_number);
-    EXPECT_EQ(answer_entry(state, std::string(300, ' ') + "870.04").status, AnswerStatus::not_a_number);
+    EXPECT_EQ(answer_entry(filled).status, AnswerStatus::ok);
+    EXPECT_EQ(answer_entry(filled + "0").status, AnswerStatus::not_a_number);
+    EXPECT_EQ(answer_entry(filled + "  ").status, AnswerStatus::ok);
+    EXPECT_EQ(answer_entry(number_then_blanks + "x").status, AnswerStatus::not_a_number);
+    EXPECT_EQ(answer_entry(std::string(300, ' ') + "870.04").status, AnswerStatus::not_a_number);
     // Known by its beginning and whether only blanks follow, as a reader in pieces knows it.
-    EXPECT_EQ(answer_entry_beginning(state, filled, true).status, AnswerStatus::ok);
-    EXPECT_EQ(answer_entry_beginning(state, filled, false).status, AnswerStatus::not_a_number);
+    EXPECT_EQ(answer_entry_beginning(filled, true).status, AnswerStatus::ok);
+    EXPECT_EQ(answer_entry_beginning(filled, false).status, AnswerStatus::not_a_number);
 }
 
 // The entry's text cannot break a row or reach a terminal as control, and undoing the escapes

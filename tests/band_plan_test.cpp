@@ -1,6 +1,8 @@
 #include "identify/band_plan.hpp"
 
 #include <cmath>
+#include <cstddef>
+#include <limits>
 #include <string_view>
 
 #include <gtest/gtest.h>
@@ -31,7 +33,8 @@ void expect_entry_of(const IdentificationState& state, const PlanChannel& channe
 }
 
 // Every single an entry can be stored as: once identified, the record is its global number's
-// entry of the plan, and the plan's texts are the pictures' texts of the record's own values.
+// entry of the plan, and the plan's texts are the pictures' texts of the record's own values. The
+// verdict without a record names the same entry.
 TEST(BandPlan, EveryAcceptedSingleHoldsItsChannelAndItsTexts) {
     int identified = 0;
     for (float f = lowest_transmit_frequency; f <= highest_transmit_frequency;
@@ -40,15 +43,57 @@ TEST(BandPlan, EveryAcceptedSingleHoldsItsChannelAndItsTexts) {
         state.transmit_frequency = f;
         const bool ok = identify_channel(state);
         update_receive_frequency(state);
+        std::size_t global_number = 0;
+        const EntryVerdict verdict = value_verdict(f, global_number);
+        ASSERT_EQ(verdict, ok ? EntryVerdict::identified : EntryVerdict::refused) << std::hexfloat << f;
         if (!ok) {
             ASSERT_EQ(state.global_number, 667.0F);
             ASSERT_EQ(channel_held(state), nullptr) << std::hexfloat << f;
             continue;
         }
         ++identified;
+        ASSERT_EQ(static_cast<float>(global_number), state.global_number) << std::hexfloat << f;
         expect_entry_of(state, band_plan.channels[static_cast<std::size_t>(state.global_number)], f);
     }
     EXPECT_GT(identified, 300000);
+}
+
+// Values about the limits and the store's overflow, whose singles the sweep does not reach: the
+// verdict without a record is take_entry_value's.
+TEST(BandPlan, TheVerdictWithoutARecordAtTheEdges) {
+    const double low = lowest_transmit_frequency;
+    const double high = highest_transmit_frequency;
+    const double overflow = 3.4028235677973366E38;
+    const double infinity = std::numeric_limits<double>::infinity();
+    const double values[] = {
+        low,
+        std::nextafter(low, 0.0),
+        std::nextafter(static_cast<double>(std::nextafter(lowest_transmit_frequency, 0.0F)), low),
+        (low + static_cast<double>(std::nextafter(lowest_transmit_frequency, 0.0F))) / 2,
+        high,
+        std::nextafter(high, infinity),
+        (high + static_cast<double>(std::nextafter(highest_transmit_frequency, 900.0F))) / 2,
+        889.995,
+        889.9949,
+        -875.0,
+        0.0,
+        -0.0,
+        overflow,
+        std::nextafter(overflow, 0.0),
+        -overflow,
+        1E39,
+        infinity,
+        -infinity,
+        std::nan("")};
+    for (const double value : values) {
+        IdentificationState state;
+        const EntryVerdict taken = take_entry_value(state, value);
+        std::size_t global_number = 0;
+        ASSERT_EQ(value_verdict(value, global_number), taken) << std::hexfloat << value;
+        if (taken == EntryVerdict::identified) {
+            EXPECT_EQ(static_cast<float>(global_number), state.global_number) << std::hexfloat << value;
+        }
+    }
 }
 
 TEST(BandPlan, TheFreshRecordIsEntryZero) {

@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # The screen batch ended from outside while its reader is paused: what left and where the input is
 # left agree. Each line either has its whole answer in the output, up to the next prompt, and the
-# input is left after it, or it has nothing there and the input is left at its start; never its
-# echo without the screen that answers it.
+# input is left after it, or it has none of its answer there and the input is left at its start;
+# never its echo and screen without the input left after it.
 #
 # The input is 3,000 numbered entries ("870.03!0000017" is entry 17) padded with blanks to one
-# width (once with a tab first, which has the lines read byte by byte), then an empty line; the run
-# writes to a pipe whose reader waits 0.8 s, gets SIGTERM after 0.5 s, and is checked against a
-# whole run: its output must be the whole run's, cut at the prompt for the entry after the last
-# one the input was left after (with perhaps some of the bells its characters past 255 ring). No
-# timing is checked: the signal may land anywhere, and the rule holds wherever it does. With
-# "stall", the reader takes a little, then nothing for longer than the end waits for it: the bytes
-# still owed are given up on, and the lines they answered are left, so the output may end inside
-# the answer of the first line left, but not at its end or past it.
+# width (once with a tab first, which has the lines read byte by byte), then an empty line. The
+# run writes to a pipe whose reader pauses, gets SIGTERM after 0.5 s, and is checked against a
+# whole run. A reader that pauses 0.8 s takes everything in time: the output must be the whole
+# run's, cut at the prompt for the entry after the last one the input was left after (with
+# perhaps some of the bells its characters past 255 ring). One that pauses 2 s takes nothing for
+# more than the end's patience (a second) but then takes what is still owed: the entry whose
+# answer was under way is left to the next reader, so the output may go on into that answer, but
+# not through the prompt after it. One that takes a little, then pauses 4 s, is given up on: the
+# bytes still owed never leave, and every line whose answer they held is left to the next reader,
+# so the output may end inside the answer of the first line left, but not through the prompt after
+# it. No timing is checked: the signal may land anywhere, and the rule holds wherever it does.
 # Usage: batch_ends_test.sh TOLVENAR
 # shellcheck source=tests/harness.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../harness.sh"
@@ -40,18 +43,18 @@ echo_at() {  # file, entry
     if [ -n "$at" ]; then echo "$at"; else wc -c <"$1"; fi
 }
 
-for case in 15 200 255 256 2001 "200 tab" "15 stall" "200 tab stall" "2001 stall"; do
-    read -r width rest <<<"$case"
-    tab=
-    [[ $rest == *tab* ]] && tab=tab
-    first=0 reader_pause=0.8
-    [[ $rest == *stall* ]] && first=1 reader_pause=4
-    name="width $case"
+for case in "15 - 0.8" "200 - 0.8" "255 - 0.8" "256 - 0.8" "2001 - 0.8" "200 tab 0.8" "200 - 2" "200 tab 2" \
+    "15 - 4" "200 tab 4" "2001 - 4"; do
+    read -r width tab pause <<<"$case"
+    [ "$tab" = - ] && tab=""
+    first=0
+    [ "$pause" = 4 ] && first=1
+    name="width $width${tab:+ $tab}, reader paused ${pause} s"
     numbered "$width" "$tab" >"$work/in"
     "$bin" <"$work/in" >"$work/whole"
     rm -f "$work/fifo"
     mkfifo "$work/fifo"
-    { dd bs=1000 count="$first" 2>/dev/null; sleep "$reader_pause"; cat; } <"$work/fifo" >"$work/out" &
+    { dd bs=1000 count="$first" 2>/dev/null; sleep "$pause"; cat; } <"$work/fifo" >"$work/out" &
     reader=$!
     exec 3<"$work/in"
     "$bin" <&3 >"$work/fifo" &
@@ -68,18 +71,20 @@ for case in 15 200 255 256 2001 "200 tab" "15 stall" "200 tab stall" "2001 stall
     left_after=$((offset / width))
     [ "$left_after" -lt "$entries" ] || { fail "$name: the run was not cut"; continue; }
     # Everything up to the prompt for the first entry left to the next reader, and nothing more
-    # but the bells its characters past 255 rang while they were read.
+    # but the bells its characters past 255 rang while they were read. After the long pause, as
+    # much of that entry's answer as was under way, but never the whole of the prompt after it (the
+    # bells of the entry after it come later).
     owed=$(echo_at "$work/whole" $((left_after + 1)))
     bells=$(head -c "$owed" "$work/whole" | tail -n 1 | tr -cd '\a' | wc -c)
-    got=$(wc -c <"$work/out")
-    # Given up on, the output may end inside the answer of the line left, but never after it.
+    least=$((owed - bells))
     most=$owed
-    if [ "$first" = 1 ]; then
+    if [ "$pause" != 0.8 ]; then
         next=$(echo_at "$work/whole" $((left_after + 2)))
         most=$((next - $(head -c "$next" "$work/whole" | tail -n 1 | tr -cd '\a' | wc -c) - 1))
     fi
-    if [ "$got" -gt "$most" ] || [ "$got" -lt $((owed - bells)) ] || ! cmp -s -n "$got" "$work/out" "$work/whole"; then
-        fail "$name: input left after entry $left_after, so $((owed - bells)) bytes are owed, but $got arrived" \
+    got=$(wc -c <"$work/out")
+    if [ "$got" -gt "$most" ] || [ "$got" -lt "$least" ] || ! cmp -s -n "$got" "$work/out" "$work/whole"; then
+        fail "$name: input left after entry $left_after, so $least to $most bytes are owed, but $got arrived" \
             "(the last entry echoed is $(grep -ao '870\.03![0-9]*' "$work/out" | tail -n 1))"
     fi
 done

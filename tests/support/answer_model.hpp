@@ -58,8 +58,8 @@ inline std::string row(AnswerFormat format, std::string_view text, const EntryAn
 }
 
 /// The answer to a text as an entry of its own, for a row that closes a part of a long line.
-inline EntryAnswer answer_alone(const Settings& settings, IdentificationState& state, std::string_view text) {
-    if (!settings.global_numbers) return answer_entry(state, text);
+inline EntryAnswer answer_alone(const Settings& settings, std::string_view text) {
+    if (!settings.global_numbers) return answer_entry(text);
     EntryAnswer answer;
     answer.status = read_global_numbers(text).status;
     return answer;
@@ -83,7 +83,6 @@ inline Answers answers(const Settings& settings, std::string_view input) {
         model.lines.push_back({std::string(text), static_cast<std::int64_t>(end), long_line});
         at = end;
     }
-    IdentificationState state;
     for (std::size_t i = 0; i < model.lines.size(); ++i) {
         const std::string& text = model.lines[i].text;
         const int line = static_cast<int>(i);
@@ -103,7 +102,7 @@ inline Answers answers(const Settings& settings, std::string_view input) {
             }
             answer.status = numbers.status;
         } else {
-            answer = answer_entry(state, text);
+            answer = answer_entry(text);
         }
         model.all_ok &= answer.status == AnswerStatus::ok;
         model.rows.push_back({row(settings.format, text, answer), line});
@@ -167,12 +166,11 @@ inline std::string check_end(const Settings& settings, const Answers& model, std
         }
         const bool found = size_at(low) == m;
         const std::size_t k = low == line.text.size() ? low : cut_at(low);
-        IdentificationState state;
         if (!found) return "a row cut inside a character's escape";
         const std::string closing = rest.substr(opening.size() + m);
         const std::string_view part = std::string_view(line.text).substr(0, k);
         const EntryAnswer answer =
-            line.long_line ? answer_alone(settings, state, part) : answer_alone(settings, state, line.text);
+            line.long_line ? answer_alone(settings, part) : answer_alone(settings, line.text);
         if (closing != row_end(settings.format, answer)) return "a row cut is closed by '" + closing + "'";
         if (!end.row_close.empty() && closing != end.row_close) return "the close is not the end's";
         last_line = next.line;

@@ -79,7 +79,9 @@ awk -F '\t' 'NF != 8 || $1 !~ /^870\.03!/ || substr($1, 8, 7) + 0 != NR { exit 1
     fail "file: the rows are not those of the lines in turn"
 
 # Lines longer than the input buffer: a row begun is closed at the end, with its text so far.
-awk 'BEGIN { x = sprintf("%200000s", ""); gsub(/ /, "x", x); for (i = 0; i < 60; i++) print x }' >"$work/huge"
+# 60 lines of 200,000 x's, past any awk's sprintf buffer (mawk's is 8 KB), so made without one.
+huge_line=$(head -c 200000 /dev/zero | tr '\0' x)
+for _ in $(seq 60); do printf '%s\n' "$huge_line"; done >"$work/huge"
 file_case "long lines" "$work/huge" 200001
 awk -F '\t' 'NF != 8 || $1 !~ /^x+$/ || $2 != "not-a-number" { exit 1 }' "$work/out" ||
     fail "long lines: a row is not whole"

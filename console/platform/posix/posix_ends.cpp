@@ -71,9 +71,12 @@ bool reader_still_taking() {
     platform.ended = true;
     block_terminal_stops();
     if (platform.screen >= 0 && shown) present(true);
-    // A line's answer that has left as far as it had come counts as given; one that could not
-    // leave is not, and its line is left to the next reader.
-    if (write_owed_output_at_end()) platform.answering = false;
+    // A line's answer under way while its output waited on the reader, which took nothing for
+    // the end's patience, was not finished: though what it had come to may yet leave, the line is
+    // left to the next reader, which answers it whole. Where the run itself was busy instead, the
+    // answer that has left as far as it had come counts as given.
+    const bool held_up = platform.answering && platform.writing_output;
+    if (write_owed_output_at_end() && !held_up) platform.answering = false;
     give_back_terminal(false);
     put_back_input_offset(true);
     const itimerval no_tick{};

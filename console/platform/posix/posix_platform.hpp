@@ -106,6 +106,7 @@ struct PosixPlatform {
     /// still being written. An ending signal waits for the next byte to be asked for, while standard
     /// output's reader takes what is written; any other end leaves the line to the next reader.
     bool answering = false;
+    bool writing_output = false;       ///< standard output's block is being written, waiting on its reader
     AnsweredLines answered;            ///< the lines whose answers may still wait in standard output
     std::uint64_t output_written = 0;  ///< bytes written to standard output, for the reader's progress
 

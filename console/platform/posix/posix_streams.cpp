@@ -71,11 +71,13 @@ bool read_input_block() {
 
 void flush_output() {
     act_on_ending_signal();
+    platform.writing_output = true;
     for (OwedOutput owed = output_owed(platform.out, platform_output); owed.count > 0;
          owed = output_owed(platform.out, platform_output)) {
         output_wrote(platform.out, write_output_some(owed.bytes, owed.count));
         act_on_ending_signal();
     }
+    platform.writing_output = false;
     output_emptied(platform.out, platform_output);
     answered_lines_left(platform.answered);
 }
