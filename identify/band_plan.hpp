@@ -75,7 +75,7 @@ struct PlanChannel {
     /// line after them. 104 KB of the program for the plan's 667 records, which save the screen
     /// batch 343 instructions an entry (1,331 against 1,674 making them at each pass).
     PreparedText<plan_lines_capacity> screen_lines;
-    /// The ends of its answer rows, tab-separated and JSON: 94 KB of the program for the 667
+    /// The ends of its answer rows, tab-separated and JSON: 99 KB of the program for the 667
     /// records, which save `tolvenar -` 97 instructions an entry of 741 (13%), and `--json -` 103
     /// of 756 (14%), against putting the texts together at each row.
     PlanRowEnd<plan_tab_row_end_capacity> tab_row_end;
