@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <new>
 #include <string_view>
 
 #include "console/platform/platform.hpp"
@@ -72,10 +73,14 @@ static_assert(max_row_end <= max_row_close);
 
 // Static: its buffers are too large for the stack of every system; and at namespace scope, as a
 // static in a function would need a guard from the C++ runtime, which the program does not link.
-AnswerStream stream;
+// Raw room, the stream made in it by the forms that answer: a stream object here would be set up
+// (its line tables zeroed) before main by every run: --version took 252K instructions so, 152K
+// now, and 620-627 us of processor time against 587-597 us (bench/start_bench.sh).
+alignas(AnswerStream) unsigned char stream_room[sizeof(AnswerStream)];
 
 // The stream's rows for the entries of the command line, or for the lines of standard input.
 int answer(const Command& command, int argc, const char* const* argv) {
+    AnswerStream& stream = *::new (static_cast<void*>(stream_room)) AnswerStream;
     const bool reads_input = command.form == CommandForm::standard_input;
     answer_stream_start(stream, command.json ? AnswerFormat::json_lines : AnswerFormat::tab_separated,
                         command.global_numbers, command.header, reads_input);
