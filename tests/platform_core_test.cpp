@@ -35,6 +35,24 @@ std::string take(InputBlock& in, std::size_t count) {
     return out;
 }
 
+// Bytes taken at once say whether they end a line, as the last byte taken one by one would have
+// come as a carriage return: from every start and for every count, a CR LF split anywhere.
+TEST(InputBlock, BytesTakenAtOnceEndALineAsByByte) {
+    for (const std::string text : {"1\r\n2\n\n", "\r\r\n\n3\r", "\n\r\n"}) {
+        for (std::size_t from = 0; from < text.size(); ++from) {
+            for (std::size_t count = 1; from + count <= text.size(); ++count) {
+                SCOPED_TRACE(std::to_string(from) + "+" + std::to_string(count));
+                auto whole = block_of(text);
+                auto by_byte = block_of(text);
+                take(*whole, from);
+                take(*by_byte, from);
+                EXPECT_EQ(input_take_bytes(*whole, count), take(*by_byte, count).back() == '\r');
+                EXPECT_EQ(whole->last_was_cr, by_byte->last_was_cr);
+            }
+        }
+    }
+}
+
 // Each line end of redirected input ends the line as a carriage return; the line feed of a CR LF
 // pair comes as itself. The rule holds across the blocks of a read.
 TEST(InputBlock, EveryLineEndIsDeliveredAsTheEditorTakesIt) {

@@ -73,12 +73,17 @@ inline std::size_t input_line_ahead(const InputBlock& in) {
 }
 
 /// Delivers the next `count` bytes of the block at once (at least one, and no more than it holds),
-/// with the same count and line-end rule as byte by byte.
-inline void input_take_bytes(InputBlock& in, std::size_t count) {
+/// with the same count and line-end rule as byte by byte. True when the last of them ends a line,
+/// being delivered as a carriage return: a CR, or a line feed not after one.
+inline bool input_take_bytes(InputBlock& in, std::size_t count) {
+    const bool after_cr = count > 1 ? in.bytes[in.position + count - 2] == '\r'
+                                    : in.last_was_cr.load(std::memory_order_relaxed);
     in.position += count;
-    in.last_was_cr.store(in.bytes[in.position - 1] == '\r', std::memory_order_relaxed);
+    const std::uint8_t last = in.bytes[in.position - 1];
+    in.last_was_cr.store(last == '\r', std::memory_order_relaxed);
     in.delivered.store(in.delivered.load(std::memory_order_relaxed) + static_cast<std::int64_t>(count),
                        std::memory_order_relaxed);
+    return last == '\r' || (last == '\n' && !after_cr);
 }
 
 /// `count` more bytes of the input were read by blocks, for a caller that takes the lines itself

@@ -6,25 +6,11 @@
 # owed written and whole, and a file's offset left just after the last line answered.
 # Usage: tests/windows/answer_ends_test.sh PATH/TO/tolvenar.exe PATH/TO/posix/tolvenar
 # (WINEPREFIX as the caller sets it)
-# shellcheck source=tests/harness.sh
-. "$(dirname "${BASH_SOURCE[0]}")/../harness.sh"
 program=$1
 posix=$2
-require_tmux
-command -v wine >/dev/null || { echo "wine missing: skipped"; exit 77; }
-export WINEDEBUG=-all
-ended_by_console=58  # 0xC000013A, as a Unix status
-
-gone() { ! kill -0 "$1" 2>/dev/null; }
+# shellcheck source=tests/windows/ends_harness.sh
+. "$(dirname "${BASH_SOURCE[0]}")/ends_harness.sh"
 lines_in() { [ "$(wc -l <"$1")" -ge "$2" ]; }  # file, count
-
-# A reader that takes 16 KiB every 0.1 s, and keeps reading after Ctrl+C.
-cat >"$work/slow_reader.pl" <<'EOF'
-$SIG{INT} = 'IGNORE';
-binmode STDIN; binmode STDOUT;
-my $b;
-while (sysread(STDIN, $b, 16384)) { syswrite(STDOUT, $b); select(undef, undef, undef, 0.1); }
-EOF
 
 # Runs a case's script in a pane, waits until the rows have begun, presses Ctrl+C and waits for
 # the run to end; the script writes the run's pid to $work/pid.

@@ -373,13 +373,8 @@ InputLine platform_peek_input_line() {
 }
 
 void platform_take_input(std::size_t count) {
-    const bool after_cr = platform.in.last_was_cr.load(std::memory_order_relaxed);
-    input_take_bytes(platform.in, count);
     // Taken through a line's end, as byte by byte: its answer is now being written.
-    const unsigned char* const last = platform.in.bytes + platform.in.position - 1;
-    const bool pair_line_feed = *last == '\n' && (count > 1 ? last[-1] == '\r' : after_cr);
-    if (*last == '\r' || (*last == '\n' && !pair_line_feed))
-        platform.answering.store(true, std::memory_order_relaxed);
+    if (input_take_bytes(platform.in, count)) platform.answering.store(true, std::memory_order_relaxed);
 }
 
 }  // namespace tolvenar
