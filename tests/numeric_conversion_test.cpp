@@ -344,6 +344,19 @@ TEST(NumericConversion, TheCommonEntryTakesTheShortcutToTheSameResult) {
     EXPECT_EQ(taken, std::ssize(arounds) * (40 * (1 + 1 + 10 + 100 + 1000 + 10000) + 6));
 }
 
+// Every text of 4 decimals and fewer than 8 digits, which take one division without the residue
+// check: each must give what the whole way gives.
+TEST(NumericConversion, EveryShortFourDecimalTextGivesTheWholeWaysValue) {
+    char text[16];
+    for (int digits = 1; digits < 10000000; ++digits) {
+        const int length = std::snprintf(text, sizeof text, "%d.%04d", digits / 10000, digits % 10000);
+        const std::string_view view(text, static_cast<std::size_t>(length));
+        NumericConversion shortcut;
+        ASSERT_TRUE(convert_common_decimal(view, shortcut)) << '"' << view << '"';
+        expect_same_conversion(shortcut, convert_numeric_text_in_full(view), view);
+    }
+}
+
 // Texts at the edges of the shape: what the shortcut takes it must give as the whole way does,
 // and the rest it must leave to it.
 TEST(NumericConversion, TheShortcutLeavesEveryOtherTextToTheWholeWay) {
@@ -371,6 +384,10 @@ TEST(NumericConversion, TheShortcutLeavesEveryOtherTextToTheWholeWay) {
         {"0.01207", true},
         {"-0.02414", true},
         {"0.002877", true},
+        // Up to 3 decimals the quotient is taken without the residue: these two lie within 1/250 of
+        // a unit of a midpoint, the nearest that 3 decimals come.
+        {"51203.768", true},
+        {"267126750543.903", true},
         {"0.125", true},  // powers of two, whose lower neighbour is nearer than the upper
         {"1024", true},
         {"123456789012345678", true},    // 18 significant digits

@@ -306,6 +306,16 @@ bool quotient_is_the_scaled_value(std::uint64_t digits, int decimals, double& va
     const auto bits = std::bit_cast<std::uint64_t>(quotient);
     const std::uint64_t m = (bits & 0xFFFFFFFFFFFFFu) | (std::uint64_t{1} << 52);
     if (m == std::uint64_t{1} << 52) return false;
+    // 2R - 5^decimals and 2R + 5^decimals are odd, so v lies at least 1/(2 * 5^decimals) of a unit
+    // from each midpoint: more than the scaling's 1/512 for up to 3 decimals, which need no residue.
+    // Texts with 4 decimals and fewer than 8 digits were all compared with the whole conversion
+    // (10^7 of them, none differs); the bench's entries are of that shape.
+    // Without the residue there: `tolvenar -` 419 instructions an entry against 446, on 100,000
+    // entries of bench/common.sh.
+    if (decimals <= 3 || (decimals == 4 && digits < 10000000)) {
+        value = quotient;
+        return true;
+    }
     // quotient = m * 2^e with e = field - 1075; e + decimals is never positive here.
     const int shift = 1075 - static_cast<int>(bits >> 52) - decimals;
     const Wide scaled_digits = static_cast<Wide>(digits) << shift;
