@@ -174,7 +174,7 @@ struct InputLine {
 };
 /// The line that redirected standard input delivers next, when what has been read holds its end;
 /// when every byte read has been delivered, the next block is read first (as the next byte would
-/// be). Nothing is taken: the bytes stay valid until the next call into the input.
+/// be). Nothing is taken: the bytes stay valid until the next peek or read, past taking them.
 InputLine platform_peek_input_line();
 /// Takes the first `count` bytes (1 or more) of the line just peeked, as `count` calls of
 /// platform_read_input_byte would.
