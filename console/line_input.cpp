@@ -369,14 +369,41 @@ void edit(Session& s) {
     platform_set_cursor_shape(CursorShape::hidden);
 }
 
-void store_line(const LineEditor& editor, Text& target, std::uint16_t fixed_length) {
+void store_line(std::string_view line, Text& target, std::uint16_t fixed_length) {
     if (fixed_length == 0) {
-        assign_text(target, {editor.text, editor.length});
+        assign_text(target, line);
         return;
     }
     const std::uint16_t size = fixed_length < text_capacity ? fixed_length : text_capacity;
-    for (std::uint16_t i = 0; i < size; ++i) target.bytes[i] = i < editor.length ? editor.text[i] : ' ';
+    for (std::uint16_t i = 0; i < size; ++i) target.bytes[i] = i < line.size() ? line[i] : ' ';
     target.length = static_cast<std::uint8_t>(size);
+}
+
+// With both sides redirected, the next line when it holds at most 255 characters that the editor
+// places as they are and then its ENTER: every batch of 16 of them fits, so a fresh editor would
+// make the line of exactly those bytes and do nothing else but send it out. It is taken so, with
+// no editor; false, with nothing taken, for any other line, which the editor then takes. (The
+// screen batch of 34,000 entries takes 38.5M instructions so, against 45.2M through the editor's
+// batches: 1,132 an entry against 1,330; 1,000,000 entries in 0.127 s of processor time against
+// 0.151 s.)
+bool take_plain_line(ConsoleState& console, Text& target, std::uint16_t fixed_length) {
+    const InputLine line = platform_peek_input_line();
+    if (line.count == 0) return false;
+    // A line feed before the line's end is the one of a CR LF that ended the line before: editing
+    // code 10, which does nothing on a fresh line.
+    const std::size_t first = line.count > 1 && line.bytes[0] == '\n' ? 1 : 0;
+    const std::size_t length = line.count - 1 - first;
+    if (length > max_line_length || input_characters_ahead(line.bytes + first, length) != length)
+        return false;
+    platform_set_cursor_shape(CursorShape::hidden);
+    platform_take_input(line.count);
+    // As ENTER leaves the echo: off, and the finished line goes to standard output.
+    console.echo_active = false;
+    console.echo_on_screen = false;
+    const std::string_view text(reinterpret_cast<const char*>(line.bytes + first), length);
+    put_chars(console, text.data(), text.size());
+    store_line(text, target, fixed_length);
+    return true;
 }
 
 }  // namespace
@@ -385,9 +412,13 @@ void read_line(ConsoleState& console, std::string_view prompt, Text& target, std
                std::uint16_t flags) {
     // The entry loop writes its prompt itself and passes an empty one here.
     if (!prompt.empty()) put_chars(console, prompt.data(), prompt.size());
-    LineEditor editor;
-    Session s{console, editor, !(console.input_redirected && console.output_redirected)};
-    edit(s);
+    const bool shown = !(console.input_redirected && console.output_redirected);
+    if (shown || !take_plain_line(console, target, fixed_length)) {
+        LineEditor editor;
+        Session s{console, editor, shown};
+        edit(s);
+        store_line({editor.text, editor.length}, target, fixed_length);
+    }
     if ((flags & keep_position_flag) == 0) {
         end_line(console);
         // The screen keeps its own line end as well, so the next output there starts below
@@ -398,7 +429,6 @@ void read_line(ConsoleState& console, std::string_view prompt, Text& target, std
             console.echo_on_screen = false;
         }
     }
-    store_line(editor, target, fixed_length);
 }
 
 }  // namespace tolvenar

@@ -628,6 +628,8 @@ TEST_F(BothRedirectedLineInput, LinesTakenWholeGiveTheBytesOfLinesTakenByteByByt
         {"\n870\r\r", 2},  // a line feed before the first line as well
         {std::string(255, '8') + "\r" + std::string(256, '8') + "\r" + long_line + "\r\r", 4},
         {std::string(262, ' ') + "\r\r", 2},
+        // after the line feed of a CR LF, the longest line taken as it is and the shortest not
+        {"1\r\n" + std::string(255, '7') + "\r\n" + std::string(256, '8') + "\r\n\r", 4},
         {"a\001\032\177\376\377\r\r", 2},  // control characters entered as characters, high bytes
         {"abc\b\033870.04\r\r"s, 1},       // editing codes: byte by byte
         {"ab\tc\r\r", 1},

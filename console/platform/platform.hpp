@@ -63,6 +63,13 @@ enum class CursorShape : std::uint8_t {
 /// platform_start does it too; a run that needs no console calls it alone.
 void platform_prepare_standard_streams();
 
+/// For a run that writes one short text to standard output and does nothing else (the usage
+/// text, the version): writes it whole, in place of platform_prepare_standard_streams. No signal
+/// or control event is taken, so an end from outside ends the run at once, as it ends any program
+/// that leaves them at their defaults. A reader that went away ends the run with status 0, a
+/// failed write with the failure told and status 1.
+void platform_write_text_alone(const char* bytes, std::size_t count);
+
 /// The program's arguments.
 struct ProgramArguments {
     int count;                  ///< as argc
@@ -167,7 +174,7 @@ struct InputLine {
 };
 /// The line that redirected standard input delivers next, when what has been read holds its end;
 /// when every byte read has been delivered, the next block is read first (as the next byte would
-/// be). Nothing is taken: the bytes stay valid until the next call into the input.
+/// be). Nothing is taken: the bytes stay valid until the next peek or read, past taking them.
 InputLine platform_peek_input_line();
 /// Takes the first `count` bytes (1 or more) of the line just peeked, as `count` calls of
 /// platform_read_input_byte would.
