@@ -143,21 +143,22 @@ void put_usage_error(const Command& command) {
 }  // namespace
 
 int run_script(const Command& command, int argc, const char* const* argv) {
+    if (command.form == CommandForm::help || command.form == CommandForm::version) {
+        const std::string_view text = command.form == CommandForm::help ? usage_text : version_text;
+        platform_write_text_alone(text.data(), text.size());
+        return 0;
+    }
     platform_prepare_standard_streams();
     switch (command.form) {
         case CommandForm::usage_error:
             put_usage_error(command);
             return 2;
-        case CommandForm::help:
-            platform_write_output_block(usage_text.data(), usage_text.size(), StreamEnd{});
-            return 0;
-        case CommandForm::version:
-            platform_write_output_block(version_text.data(), version_text.size(), StreamEnd{});
-            return 0;
         case CommandForm::entries:
         case CommandForm::standard_input:
         case CommandForm::plan:
             return answer(command, argc, argv);
+        case CommandForm::help:
+        case CommandForm::version:
         case CommandForm::screen:
             break;
     }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Answer lines for a million entries: `tolvenar -` against cat copying the very output it wrote,
-# `tolvenar --json -` against it, and side by side with the awk program a user would write instead
-# (bench/answer_peer.awk, in double precision), under mawk and gawk, on the same lines. Processor
-# time, the five interleaved over three rounds and the best of each kept.
+# `tolvenar --json -` against it and against cat copying its own output, and side by side with
+# the awk program a user would write instead (bench/answer_peer.awk, in double precision), under
+# mawk and gawk, on the same lines. Processor time, the six interleaved over three rounds and the
+# best of each kept.
 # Usage: bench/script_bench.sh [path/to/tolvenar] [entries] [path/to/peer.awk]
 set -euo pipefail
 binary=${1:-build/release/app/tolvenar}
@@ -29,6 +30,7 @@ for _ in 1 2 3; do
     timed tolvenar "$binary" -
     timed json "$binary" --json -
     on_cpu cat 1 cat "$work/out.tolvenar" > "$work/copy"
+    on_cpu cat_json 1 cat "$work/out.json" > "$work/copy"
     timed mawk mawk -f "$peer"
     timed gawk gawk -f "$peer"
 done
@@ -47,6 +49,10 @@ report mawk
 report gawk
 printf 'cat        %7.3f s  of the output tolvenar wrote\n' "${cpu_best[cat]}"
 echo "ratio to cat: $(ratio "${cpu_best[tolvenar]}" "${cpu_best[cat]}")"
+printf 'cat        %7.3f s  of the output --json - wrote (%s bytes)\n' "${cpu_best[cat_json]}" \
+    "$(stat -c %s "$work/out.json")"
 echo "--json - to -: $(ratio "${cpu_best[json]}" "${cpu_best[tolvenar]}")"
+# Its rows hold three times the bytes, which the kernel's write costs on their own.
+echo "--json - to cat: $(ratio "${cpu_best[json]}" "${cpu_best[cat_json]}")"
 # The peer computes in double precision: its raster rounding differs near the midpoints.
 echo "lines where mawk's answer differs: $(diff "$work/out.tolvenar" "$work/out.mawk" | grep -c '^<' || true)"

@@ -26,9 +26,6 @@ constexpr std::uint8_t byte_left = 29;
 constexpr std::uint8_t byte_up = 30;
 constexpr std::uint8_t byte_down = 31;
 
-// The fit rule treats anything longer than a text can be as never fitting after column 1.
-constexpr std::uint16_t longest_text = 255;
-
 constexpr std::uint8_t tab_spacing = 8;
 // The function-key line: one field per key, the key's number at its left.
 constexpr std::uint8_t key_field_width = 8;
@@ -264,8 +261,6 @@ constexpr std::size_t bytes_before_mark(std::uint64_t marks) {
 constexpr char redirected_line_end[] = {'\r', '\n'};
 // A byte grows to at most this many on redirected output (a line end becomes CR LF).
 constexpr std::size_t redirected_growth = sizeof redirected_line_end;
-// The column count stops here rather than wrap around to a column that would pass the fit rule.
-constexpr std::size_t last_redirected_column = 255;
 
 std::uint64_t word_at(const std::uint8_t* bytes) {
     std::uint64_t word;
@@ -501,10 +496,7 @@ void write_prepared(ConsoleState& console, std::uint16_t fit_length, std::string
         }
         case Route::redirected:
             platform_write_output(sent.data(), sent.size());
-            console.redirected_column =
-                column_after != 0 ? column_after
-                                  : static_cast<std::uint8_t>(std::min(
-                                        console.redirected_column + text_length, last_redirected_column));
+            console.redirected_column = redirected_column_after(console, column_after, text_length);
             break;
         case Route::nowhere:
             break;
@@ -512,9 +504,7 @@ void write_prepared(ConsoleState& console, std::uint16_t fit_length, std::string
 }
 
 void fit_on_line(ConsoleState& console, std::uint16_t length) {
-    const int column = current_column(console);
-    if (column == 1) return;
-    if (length > longest_text || length > console.screen_width - (column - 1)) end_line(console);
+    if (!fits_on_line(console, length)) end_line(console);
 }
 
 std::uint8_t current_column(const ConsoleState& console) {

@@ -21,11 +21,9 @@ constexpr std::string_view banner_lines[] = {"Non-Wireline Cellular Telephone",
 // The first banner line, the others, the empty line and the band's label, each line after the
 // first at column 1, where the fit rule never ends a line first: writing them as one text, with
 // the fit rule taken for the first line, is writing them one by one.
-constexpr std::size_t head_capacity =
-    2 * (banner_lines[0].size() + banner_lines[1].size() + banner_lines[2].size() + banner_lines[3].size() +
-         band_label.size() + 5);
-constexpr auto screen_head = [] {
-    auto head = prepared_write_line<head_capacity>(banner_lines[0]);
+template <std::size_t Capacity>
+constexpr PreparedText<Capacity> screen_head_in() {
+    auto head = prepared_write_line<Capacity>(banner_lines[0]);
     for (const std::string_view line :
          {banner_lines[1], banner_lines[2], banner_lines[3], std::string_view{}}) {
         append_prepared(head, line);
@@ -33,8 +31,14 @@ constexpr auto screen_head = [] {
     }
     append_prepared(head, band_label);
     return head;
-}();
-static_assert(screen_head.usable);
+}
+// Made in room for every byte doubled, then again in just the room it takes, as redirected output
+// copies the whole record.
+constexpr std::size_t head_room =
+    2 * (banner_lines[0].size() + banner_lines[1].size() + banner_lines[2].size() + banner_lines[3].size() +
+         band_label.size() + 5);
+constexpr auto screen_head = screen_head_in<screen_head_in<head_room>().length>();
+static_assert(screen_head.usable && screen_head.length == sizeof screen_head.bytes);
 
 void write_number(ConsoleState& console, std::string_view label, std::string_view picture, float value) {
     write_text(console, label);

@@ -861,7 +861,10 @@ TEST(RedirectedOutput, AScreenOfLinesArrivesAsLinesAndTheScreenIsOnlyCleared) {
 }
 
 // A prepared text is written as its text is, on every route and from every column the fit rule
-// tells apart: the same bytes out, the same column, the same screen and cursor.
+// tells apart: the same bytes out, the same column, the same screen and cursor. Redirected output
+// copies the whole record in one piece where its buffer has room for all of it: with no buffer,
+// with room for one byte less than the record and with room for the record and more, the same
+// bytes arrive.
 TEST(WritePrepared, WritesWhatWriteTextAndWriteLineWrite) {
     const std::string texts[] = {
         "",          "A",         "Transmit Frequency: ", "one\rtwo", "one\rtwo\r", "\r",
@@ -883,29 +886,35 @@ TEST(WritePrepared, WritesWhatWriteTextAndWriteLineWrite) {
         for (const Route& route : routes) {
             for (const std::size_t column : {1U, 21U, 60U, 81U}) {
                 for (const bool line : {false, true}) {
-                    SCOPED_TRACE(testing::Message() << '"' << text << "\" " << route.name << ", column "
-                                                    << column << (line ? ", line" : ""));
-                    const auto written = [&](bool prepared) {
-                        ConsoleState console;
-                        started(console, facts_of(80, 25, route.input_redirected, route.output_redirected));
-                        const std::string before = pattern(column - 1);
-                        put_chars(console, before.data(), before.size());
-                        console.echo_on_screen = route.echo_on_screen;
-                        if (prepared) {
-                            write_prepared(console, line ? prepared_line : prepared_text);
-                        } else if (line) {
-                            write_line(console, text);
-                        } else {
-                            write_text(console, text);
-                        }
-                        std::string screen;
-                        for (int row = 1; row <= 25; ++row) screen += screen_row_trimmed(console, row) + "\n";
-                        return testing::Message()
-                               << fake_platform().output << "|" << int{console.redirected_column} << "|"
-                               << screen << "|" << int{console.cursor_row} << ","
-                               << int{console.cursor_column};
-                    };
-                    EXPECT_EQ(written(true).GetString(), written(false).GetString());
+                    for (const std::size_t room : {0U, 511U, 512U, 1500U}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << '"' << text << "\" " << route.name << ", column " << column
+                                     << (line ? ", line" : "") << ", room " << room);
+                        const auto written = [&](bool prepared) {
+                            ConsoleState console;
+                            started(console,
+                                    facts_of(80, 25, route.input_redirected, route.output_redirected));
+                            const std::string before = pattern(column - 1);
+                            put_chars(console, before.data(), before.size());
+                            console.echo_on_screen = route.echo_on_screen;
+                            const std::string arrived = arriving(prepared ? room : 0, [&] {
+                                if (prepared) {
+                                    write_prepared(console, line ? prepared_line : prepared_text);
+                                } else if (line) {
+                                    write_line(console, text);
+                                } else {
+                                    write_text(console, text);
+                                }
+                            });
+                            std::string screen;
+                            for (int row = 1; row <= 25; ++row)
+                                screen += screen_row_trimmed(console, row) + "\n";
+                            return testing::Message()
+                                   << arrived << "|" << int{console.redirected_column} << "|" << screen << "|"
+                                   << int{console.cursor_row} << "," << int{console.cursor_column};
+                        };
+                        EXPECT_EQ(written(true).GetString(), written(false).GetString());
+                    }
                 }
             }
         }

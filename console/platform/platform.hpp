@@ -63,6 +63,13 @@ enum class CursorShape : std::uint8_t {
 /// platform_start does it too; a run that needs no console calls it alone.
 void platform_prepare_standard_streams();
 
+/// For a run that writes one short text to standard output and does nothing else (the usage
+/// text, the version): writes it whole, in place of platform_prepare_standard_streams. No signal
+/// or control event is taken, so an end from outside ends the run at once, as it ends any program
+/// that leaves them at their defaults. A reader that went away ends the run with status 0, a
+/// failed write with the failure told and status 1.
+void platform_write_text_alone(const char* bytes, std::size_t count);
+
 /// The program's arguments.
 struct ProgramArguments {
     int count;                  ///< as argc

@@ -424,8 +424,8 @@ TEST(ScriptForms, StandardInputWithAByteOrderMarkOrOptionsAlone) {
 TEST(ScriptForms, WriteFailures) {
     std::string many;
     for (int i = 0; i < 20000; ++i) many += "870.04\n";
-    for (const std::vector<std::string>& arguments :
-         std::vector<std::vector<std::string>>{{"--version"}, {"--plan"}, {"-"}, {"--json", "-"}}) {
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"--version"}, {"--help"}, {"--plan"}, {"-"}, {"--json", "-"}}) {
         SCOPED_TRACE(arguments[0]);
         const ScriptRun full = run(arguments, many, Output::full_device);
         EXPECT_EQ(full.err, "tolvenar: standard output: No space left on device\n");

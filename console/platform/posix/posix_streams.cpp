@@ -1,11 +1,14 @@
 // Standard output and input on POSIX: the output block written out, the input block read, and the
 // blocks the answer lines read and write.
 
+#include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include "console/platform/failure_text.hpp"
 #include "console/platform/posix/posix_platform.hpp"
 
 namespace tolvenar {
@@ -92,6 +95,7 @@ OutputBuffer platform_output{platform.out.bytes, output_block_capacity, 0};
 // takes its number. A closed standard input then reads as an empty file, and a closed standard
 // output fails its first write, which is reported.
 void platform_prepare_standard_streams() {
+    ::new (static_cast<void*>(&platform_room.record)) PosixPlatform;
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
             // The lowest free number is this one: those below it are open.
@@ -104,6 +108,40 @@ void platform_prepare_standard_streams() {
     signal(SIGXFSZ, SIG_IGN);
     platform.in.start = lseek(STDIN_FILENO, 0, SEEK_CUR);
     take_ending_signals();
+}
+
+// Nothing is opened or read, and no signal taken, so the platform's record is not made: no stream
+// needs holding, the input's offset is not asked for. The ending signals' 89 system calls were 6%
+// of a --version process.
+void platform_write_text_alone(const char* bytes, std::size_t count) {
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+    while (count > 0) {
+        const ssize_t written = write(STDOUT_FILENO, bytes, count);
+        if (written >= 0) {
+            bytes += written;
+            count -= static_cast<std::size_t>(written);
+        } else if (errno == EPIPE) {
+            _exit(0);
+        } else if (would_block(errno)) {
+            pollfd room{STDOUT_FILENO, POLLOUT, 0};
+            poll(&room, 1, -1);
+        } else if (errno != EINTR) {
+            const int error = errno;
+            const char* const known = stream_failure_text(error);
+            for (const char* part :
+                 {"tolvenar: standard output: ", known != nullptr ? known : std::strerror(error), "\n"}) {
+                for (std::size_t left = std::strlen(part); left > 0;) {
+                    const ssize_t put = write(STDERR_FILENO, part, left);
+                    if (put < 0 && errno == EINTR) continue;
+                    if (put <= 0) break;
+                    part += put;
+                    left -= static_cast<std::size_t>(put);
+                }
+            }
+            _exit(1);
+        }
+    }
 }
 
 std::size_t platform_read_input_block(char* into, std::size_t capacity) {

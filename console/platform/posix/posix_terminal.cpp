@@ -21,7 +21,7 @@ constexpr char end_sequence[] = "\x1b[m\x1b[0 q\x1b[?7h\x1b[?25h";
 
 }  // namespace
 
-PosixPlatform platform;
+constinit PlatformRoom platform_room;
 
 int bytes_not_taken(int fd) {
     int count = 0;

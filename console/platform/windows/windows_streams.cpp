@@ -288,6 +288,14 @@ void platform_write_output_block(const char* bytes, std::size_t count, const Str
     write_output_through(bytes, count);
 }
 
+// No control event is taken: Ctrl+C ends the run as it ends any console program.
+void platform_write_text_alone(const char* bytes, std::size_t count) {
+    platform.prepared = true;
+    take_standard_streams();
+    InitializeCriticalSection(&platform.console_lock);
+    write_output_through(bytes, count);
+}
+
 void platform_write_error(const char* bytes, std::size_t count) {
     const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
