@@ -109,6 +109,15 @@ constexpr std::array<bool, 256> make_characters_as_read() {
 
 constexpr std::array<bool, 256> characters_as_read = make_characters_as_read();
 
+// The line editor takes a plain line of redirected input as its characters without looking.
+constexpr bool plain_bytes_are_characters_as_read() {
+    for (unsigned byte = lowest_plain_byte; byte < 256; ++byte) {
+        if (!characters_as_read[byte]) return false;
+    }
+    return true;
+}
+static_assert(plain_bytes_are_characters_as_read());
+
 }  // namespace
 
 bool translate_key(PcKey key, bool enhanced, KeyEvent& event) {

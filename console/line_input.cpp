@@ -393,8 +393,9 @@ bool take_plain_line(ConsoleState& console, Text& target, std::uint16_t fixed_le
     // code 10, which does nothing on a fresh line.
     const std::size_t first = line.count > 1 && line.bytes[0] == '\n' ? 1 : 0;
     const std::size_t length = line.count - 1 - first;
-    if (length > max_line_length || input_characters_ahead(line.bytes + first, length) != length)
-        return false;
+    if (length > max_line_length) return false;
+    // Every byte of a plain line is a character placed as it is.
+    if (!line.plain && input_characters_ahead(line.bytes + first, length) != length) return false;
     platform_set_cursor_shape(CursorShape::hidden);
     platform_take_input(line.count);
     // As ENTER leaves the echo: off, and the finished line goes to standard output.

@@ -96,7 +96,7 @@ TEST(InputBlock, ALineIsTakenWholeAsItsBytesWouldBe) {
         auto by_byte = block_of(c.read, 100);
         take(*whole, c.taken);
         take(*by_byte, c.taken);
-        ASSERT_EQ(input_line_ahead(*whole), c.ahead);
+        ASSERT_EQ(input_line_ahead(*whole).count, c.ahead);
         if (c.ahead == 0) continue;
         input_take_bytes(*whole, c.ahead);
         const std::string line = take(*by_byte, c.ahead);
@@ -107,6 +107,47 @@ TEST(InputBlock, ALineIsTakenWholeAsItsBytesWouldBe) {
         for (bool whole_lines : {false, true}) {
             EXPECT_EQ(input_offset_to_put_back(*whole, end_of_file, whole_lines),
                       input_offset_to_put_back(*by_byte, end_of_file, whole_lines));
+        }
+    }
+}
+
+// The line ahead is plain where no byte of it but a first LF after a CR is below 32, and ends
+// at the first line end: from every start of texts of every length up to 40 whose bytes are line
+// ends, blanks, controls and digits. After the block's end stand digits and CRs, which a look
+// past it would take for the line's rest and its end.
+TEST(InputBlock, TheLineAheadEndsAtItsEndAndSaysIfItIsPlain) {
+    constexpr std::string_view alphabet("\r\n8.8  \t\x01\x1f\x7f\xff", 12);
+    std::uint32_t noise = 99;
+    for (int trial = 0; trial < 3000; ++trial) {
+        std::string text;
+        const std::size_t length = static_cast<std::size_t>(trial) % 41;
+        for (std::size_t i = 0; i < length; ++i) {
+            noise = noise * 1103515245U + 12345U;
+            // Line ends one time in 32, so that long lines come too.
+            const std::uint32_t pick = (noise >> 16) % 64;
+            text += alphabet[pick < 2 ? pick : 2 + pick % (alphabet.size() - 2)];
+        }
+        for (std::size_t from = 0; from <= text.size(); ++from) {
+            SCOPED_TRACE(std::to_string(trial) + " from " + std::to_string(from));
+            std::string past_the_end;
+            for (int i = 0; i < 8; ++i) past_the_end += "8\r";
+            auto in = block_of(text + past_the_end);
+            input_block_filled(*in, text.size());
+            take(*in, from);
+            std::size_t i = from;
+            if (i < text.size() && text[i] == '\n' && in->last_was_cr) ++i;
+            bool plain = true;
+            for (; i < text.size() && text[i] != '\r' && text[i] != '\n'; ++i) {
+                if (static_cast<unsigned char>(text[i]) < 32) plain = false;
+            }
+            const InputLine line = input_line_ahead(*in);
+            if (i == text.size()) {
+                ASSERT_EQ(line.count, 0U);
+                continue;
+            }
+            ASSERT_EQ(line.bytes, in->bytes + from);
+            ASSERT_EQ(line.count, i + 1 - from);
+            ASSERT_EQ(line.plain, plain);
         }
     }
 }

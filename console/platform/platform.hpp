@@ -171,7 +171,12 @@ int platform_read_input_byte();
 struct InputLine {
     const unsigned char* bytes = nullptr;
     std::size_t count = 0;  ///< 0: the line's end has not been read yet, or the input has ended
+    /// No byte before the last is below lowest_plain_byte, but the LF of a CR LF whose CR ended
+    /// the line before, which is the first when it is there.
+    bool plain = false;
 };
+/// The lowest byte of a plain line: every byte below it is a control code.
+inline constexpr std::uint8_t lowest_plain_byte = 32;
 /// The line that redirected standard input delivers next, when what has been read holds its end;
 /// when every byte read has been delivered, the next block is read first (as the next byte would
 /// be). Nothing is taken: the bytes stay valid until the next peek or read, past taking them.

@@ -1,5 +1,7 @@
 #include "tests/support/fake_platform.hpp"
 
+#include <string_view>
+
 namespace tolvenar {
 
 namespace {
@@ -75,8 +77,13 @@ InputLine platform_peek_input_line() {
     if (!fake.input_lines_whole) return {};
     const std::size_t end = fake.input.find('\r', fake.input_position);
     if (end == std::string::npos) return {};
-    return {reinterpret_cast<const unsigned char*>(fake.input.data()) + fake.input_position,
-            end + 1 - fake.input_position};
+    const std::string_view line(fake.input.data() + fake.input_position, end + 1 - fake.input_position);
+    const std::size_t first = line.size() > 1 && line[0] == '\n' ? 1 : 0;
+    bool plain = true;
+    for (std::size_t i = first; i + 1 < line.size(); ++i) {
+        if (static_cast<unsigned char>(line[i]) < lowest_plain_byte) plain = false;
+    }
+    return {reinterpret_cast<const unsigned char*>(line.data()), line.size(), plain};
 }
 
 void platform_take_input(std::size_t count) {

@@ -200,7 +200,7 @@ int platform_read_input_byte() {
 
 InputLine platform_peek_input_line() {
     if (!input_ready()) return {};
-    return {platform.in.bytes + platform.in.position, input_line_ahead(platform.in)};
+    return input_line_ahead(platform.in);
 }
 
 void platform_take_input(std::size_t count) {

@@ -377,7 +377,7 @@ int platform_read_input_byte() {
 InputLine platform_peek_input_line() {
     input_asked_for();
     if (!input_ready()) return {};
-    return {platform.in.bytes + platform.in.position, input_line_ahead(platform.in)};
+    return input_line_ahead(platform.in);
 }
 
 void platform_take_input(std::size_t count) {
