@@ -361,8 +361,10 @@ void answer_stream_written(AnswerStream& stream) {
     // A line noted at the block's end has its rows begin in the next.
     const bool carried =
         stream.block_lines > 0 && stream.block_line_at[stream.block_lines - 1] == stream.out_length;
-    stream.block_line_taken[0] = stream.block_line_taken[carried ? stream.block_lines - 1 : 0];
-    stream.block_line_at[0] = 0;
+    if (carried) {
+        stream.block_line_taken[0] = stream.block_line_taken[stream.block_lines - 1];
+        stream.block_line_at[0] = 0;
+    }
     stream.block_lines = carried ? 1 : 0;
     stream.handed += stream.out_length;
     stream.out_length = 0;
