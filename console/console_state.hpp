@@ -100,9 +100,10 @@ void write_prepared(ConsoleState& console, const PreparedText<Capacity>& prepare
     // Redirected output that has room for the whole record's bytes, where the fit rule leaves the
     // line alone, takes them in one copy of a size known while compiling; only `length` of them
     // count. Each pass of the screen batch writes three prepared texts: with the copy and this
-    // test inline it takes 998 instructions an entry, against 1,132 through the general writer
-    // (12% fewer; 1,000,000 entries in 0.170 to 0.176 s of processor time against 0.176 to 0.179 s
-    // on a busy machine).
+    // test inline it takes 930 instructions an entry, against 1,067 through the general writer
+    // (13% fewer). Its 1,000,000 entries take 0.061 s of processor time against 0.066 s with the
+    // output thrown away (8%), and 0.150 s against 0.157 s written to a file, whose write is the
+    // kernel's and the same either way.
     const std::size_t used = platform_output.length.load(std::memory_order_relaxed);
     if (console.output_redirected && !console.echo_on_screen && platform_output.capacity - used >= Capacity &&
         fits_on_line(console, prepared.fit_length)) {

@@ -1,6 +1,6 @@
 // The identification screen against the screen written line by line, each number through its
 // picture: the grid, the cursor, redirected output and its column count, for every record of the
-// band plan and a few others, on screens wide and narrow.
+// band plan and a few others, on screens wide and narrow, with redirected output buffered or not.
 #include "identify/identification_screen.hpp"
 
 #include <cstring>
@@ -51,9 +51,11 @@ struct Drawn {
 };
 
 // A console of this width, output redirected or not, where earlier output has left the cursor on
-// `row` and redirected output's column count at `column`; the record drawn on it.
+// `row` and redirected output's column count at `column`; the record drawn on it. With `buffered`,
+// redirected output is made in a buffer of the platform's, as the real platforms keep one, rather
+// than handed to the platform at each write.
 void draw(Drawn& drawn, void (*how)(ConsoleState&, IdentificationState&), IdentificationState state,
-          std::uint8_t width, bool redirected, std::uint8_t row, std::uint8_t column) {
+          std::uint8_t width, bool redirected, std::uint8_t row, std::uint8_t column, bool buffered = false) {
     PlatformFacts facts;
     facts.screen_width = width;
     facts.output_redirected = redirected;
@@ -62,8 +64,19 @@ void draw(Drawn& drawn, void (*how)(ConsoleState&, IdentificationState&), Identi
     start_console(drawn.console, facts);
     drawn.console.cursor_row = row;
     drawn.console.redirected_column = column;
+    static char buffer[4096];
+    char* const kept_bytes = platform_output.bytes;
+    const std::size_t kept_capacity = platform_output.capacity;
+    if (buffered) {
+        platform_output.bytes = buffer;
+        platform_output.capacity = sizeof buffer;
+    }
     how(drawn.console, state);
     drawn.output = fake_platform().output;
+    drawn.output.append(platform_output.bytes, platform_output.length);
+    platform_output.bytes = kept_bytes;
+    platform_output.capacity = kept_capacity;
+    platform_output.length = 0;
 }
 
 void expect_same(const Drawn& a, const Drawn& b) {
@@ -104,8 +117,11 @@ TEST(IdentificationScreen, IsTheScreenWrittenLineByLine) {
     struct Start {
         bool redirected;
         std::uint8_t row, column;
+        bool buffered;
     };
-    const Start starts[] = {{false, 1, 1}, {false, 24, 1}, {true, 1, 1}, {true, 1, 60}, {true, 1, 255}};
+    const Start starts[] = {{false, 1, 1, false}, {false, 24, 1, false}, {true, 1, 1, false},
+                            {true, 1, 60, false}, {true, 1, 255, false}, {true, 1, 1, true},
+                            {true, 1, 60, true},  {true, 1, 255, true}};
     Drawn by_screen;
     Drawn by_lines;
     const std::uint8_t widths[] = {80, 40, 31, 27, 21, 20, 19, 7, 1};
@@ -113,11 +129,11 @@ TEST(IdentificationScreen, IsTheScreenWrittenLineByLine) {
         for (const Start& start : starts) {
             for (const IdentificationState& state : all) {
                 SCOPED_TRACE("width " + std::to_string(width) + (start.redirected ? " redirected" : "") +
-                             " column " + std::to_string(start.column) + ", global number " +
-                             std::to_string(state.global_number) + " band " +
+                             (start.buffered ? " buffered" : "") + " column " + std::to_string(start.column) +
+                             ", global number " + std::to_string(state.global_number) + " band " +
                              std::string(text_view(state.cellular_band)));
                 draw(by_screen, draw_identification_screen, state, width, start.redirected, start.row,
-                     start.column);
+                     start.column, start.buffered);
                 draw(by_lines, draw_line_by_line, state, width, start.redirected, start.row, start.column);
                 expect_same(by_screen, by_lines);
                 if (::testing::Test::HasFatalFailure()) return;
