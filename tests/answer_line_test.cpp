@@ -1,5 +1,7 @@
 #include "identify/answer_line.hpp"
 
+#include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -133,6 +135,41 @@ TEST(AnswerLine, RowsForEveryStatus) {
         EXPECT_EQ(whole_row(tsv, c.entry), c.tab_separated) << c.entry;
         EXPECT_EQ(whole_row(json, c.entry), c.json) << c.entry;
     }
+}
+
+// A row written in one call, which copies a number's text as it is, is the row of the text
+// escaped, in both forms: for every text of up to three characters of the numbers' syntax, the
+// blanks and a few others, and for longer ones drawn from them.
+TEST(AnswerLine, RowInOneCallIsTheRowOfTheEscapedText) {
+    const std::string_view alphabet = "0123456789.+-eEdD&hHoOfF%!#$ \t\r\n,\\\"\x01\xc3\xa9\x7f";
+    int identified = 0;
+    const auto check = [&](const std::string& text) {
+        if (answer_entry(text).status == AnswerStatus::ok) ++identified;
+        ASSERT_EQ(whole_row(tsv, text), row(tsv, text)) << text;
+        ASSERT_EQ(whole_row(json, text), row(json, text)) << text;
+    };
+    std::string text;
+    for (const char a : alphabet) {
+        for (const char b : alphabet) {
+            for (const char c : alphabet) check(text.assign({a, b, c}));
+            check(text.assign({a, b}));
+        }
+        check(text.assign(1, a));
+    }
+    // Frequencies with signs, exponents, suffixes and blanks about them.
+    std::uint32_t seed = 2027;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const std::string_view pieces[] = {"8", "7", "0", "88", "879", "870.04", ".5", "E0", "D-1", "&H36F",
+                                       "!", "#", "+", "-",  " ",   "\t",     "\r", "\\", "\"",  "\xc3"};
+    for (int i = 0; i < 200000; ++i) {
+        text.clear();
+        for (std::uint32_t k = 1 + next(6); k > 0; --k) text += pieces[next(std::size(pieces))];
+        check(text);
+    }
+    EXPECT_GT(identified, 1000);  // the numbers' own path was taken, not only the escapes'
 }
 
 // Blanks may stand around a number, never inside it, though the conversion reads over them: a
