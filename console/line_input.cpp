@@ -1,7 +1,5 @@
 #include "console/line_input.hpp"
 
-#include <cstring>
-
 #include "console/console_state.hpp"
 #include "console/failure.hpp"
 #include "console/key_acquisition.hpp"
@@ -297,32 +295,6 @@ void act_on_editing_code(Session& s, std::uint8_t code) {
     }
 }
 
-// With both sides redirected nothing of the editing is shown, so a line of characters the editor
-// places as they are, ended by ENTER, is taken from the input in one step rather than byte by
-// byte: its characters are placed in the batches of 16 their bytes would have made, and ENTER
-// acts as its byte would. False, with nothing taken, when the next line holds anything else or
-// its end has not been read yet; it is then taken byte by byte. (The screen batch of 34,000
-// entries takes 58.2M instructions so, against 75.5M byte by byte: 1,712 an entry against 2,221.)
-bool take_whole_line(Session& s) {
-    const InputLine line = platform_peek_input_line();
-    if (line.count == 0) return false;
-    // A line feed before the line's end is the one of a CR LF that ended the line before: editing
-    // code 10, which does nothing on a fresh line.
-    const std::size_t first = line.count > 1 && line.bytes[0] == '\n' ? 1 : 0;
-    const std::size_t end = line.count - 1;
-    if (input_characters_ahead(line.bytes + first, end - first) != end - first) return false;
-    LineEditor& e = s.editor;
-    for (std::size_t i = first; i < end; i += pending_capacity) {
-        const std::size_t n = end - i < pending_capacity ? end - i : pending_capacity;
-        std::memcpy(e.pending, line.bytes + i, n);
-        e.pending_count = static_cast<std::uint8_t>(n);
-        place_pending(s);
-    }
-    platform_take_input(line.count);
-    act_on_editing_code(s, enter);
-    return true;
-}
-
 void show_cursor(const Session& s) {
     if (!s.shown) return;
     platform_set_cursor(s.console.cursor_row, s.console.cursor_column);
@@ -336,7 +308,6 @@ void edit(Session& s) {
     c.echo_on_screen = true;
     if (s.shown) resolve_pending_wrap(s);
     platform_set_cursor_shape(CursorShape::hidden);
-    if (!s.shown) take_whole_line(s);
     while (!e.finished) {
         // Type-ahead is gathered while further keys wait, so a burst costs one screen update.
         if (!c.input_redirected && !key_waiting()) place_pending(s);
@@ -382,10 +353,10 @@ void store_line(std::string_view line, Text& target, std::uint16_t fixed_length)
 // With both sides redirected, the next line when it holds at most 255 characters that the editor
 // places as they are and then its ENTER: every batch of 16 of them fits, so a fresh editor would
 // make the line of exactly those bytes and do nothing else but send it out. It is taken so, with
-// no editor; false, with nothing taken, for any other line, which the editor then takes. (The
-// screen batch of 34,000 entries takes 38.5M instructions so, against 45.2M through the editor's
-// batches: 1,132 an entry against 1,330; 1,000,000 entries in 0.127 s of processor time against
-// 0.151 s.)
+// no editor; false, with nothing taken, for any other line, which the editor then takes byte by
+// byte. (The screen batch of 34,000 entries takes 38.5M instructions so, against 45.2M placing the
+// line's bytes through the editor in its batches: 1,132 an entry against 1,330; 1,000,000 entries
+// in 0.127 s of processor time against 0.151 s.)
 bool take_plain_line(ConsoleState& console, Text& target, std::uint16_t fixed_length) {
     const InputLine line = platform_peek_input_line();
     if (line.count == 0) return false;

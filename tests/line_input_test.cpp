@@ -588,9 +588,9 @@ TEST_F(LineInput, WithBothRedirectedNothingReachesTheScreen) {
     for (const FakeWait& w : fake_platform().waits) EXPECT_EQ(w.shape, CursorShape::hidden);
 }
 
-// Both sides redirected: a line of characters the editor places as they are is taken from the
-// input whole, anything else byte by byte, and either way the run gives the same lines and the
-// same bytes of output, bells and failure report included.
+// Both sides redirected: a line of at most 255 characters the editor places as they are is taken
+// from the input whole, anything else byte by byte, and either way the run gives the same lines and
+// the same bytes of output, bells and failure report included.
 struct WholeRun {
     std::vector<std::string> lines;
     std::string output;
@@ -626,10 +626,10 @@ TEST_F(BothRedirectedLineInput, LinesTakenWholeGiveTheBytesOfLinesTakenByteByByt
         {"870.04\r\n885\r\n\r\n", 3},  // the line feed of each CR LF starts the next line
         {"870.04\r885\r\r", 3},
         {"\n870\r\r", 2},  // a line feed before the first line as well
-        {std::string(255, '8') + "\r" + std::string(256, '8') + "\r" + long_line + "\r\r", 4},
-        {std::string(262, ' ') + "\r\r", 2},
+        {std::string(255, '8') + "\r" + std::string(256, '8') + "\r" + long_line + "\r\r", 2},
+        {std::string(262, ' ') + "\r\r", 1},
         // after the line feed of a CR LF, the longest line taken as it is and the shortest not
-        {"1\r\n" + std::string(255, '7') + "\r\n" + std::string(256, '8') + "\r\n\r", 4},
+        {"1\r\n" + std::string(255, '7') + "\r\n" + std::string(256, '8') + "\r\n\r", 3},
         {"a\001\032\177\376\377\r\r", 2},  // control characters entered as characters, high bytes
         {"abc\b\033870.04\r\r"s, 1},       // editing codes: byte by byte
         {"ab\tc\r\r", 1},
