@@ -496,4 +496,73 @@ TEST(Batch, ALineLongerThan255KeepsItsFirst240Characters) {
     }
 }
 
+// ---- Lines taken whole and byte by byte ---------------------------------------------------------
+
+// A line of characters placed as they are is taken from the input block at once; the same line
+// after two bytes 18 (Ins: insert mode on, then off again, and the line is unchanged) goes byte by
+// byte through the editor. The two runs give the same bytes, over several blocks of input and with a
+// line's end falling on the first block's end every way it can: the whole end in the block, CR
+// and LF either side of it, the end just after it, the line cut inside. The lines are entries,
+// refused text, lines of 254 to 257 characters, a character below 32 entered as itself, and bytes
+// from 128 up, in UTF-8 and not.
+TEST(Batch, LinesTakenWholeGiveTheBytesOfLinesTakenByteByByte) {
+    constexpr std::size_t block = std::size_t{1} << 16;
+    const std::string kinds[] = {"870.04",
+                                 "885.5",
+                                 "   889.98  ",
+                                 "abc",
+                                 "8 80.1",
+                                 "871\001",
+                                 std::string("\xc3\xa9") + "880",
+                                 "880\xfe\xff",
+                                 std::string(248, ' ') + "880.55",
+                                 std::string(250, ' ') + "875.5",
+                                 std::string(251, ' ') + "875.5",
+                                 std::string(257, ' ')};
+    const std::string_view line_ends[] = {"\r\n", "\n", "\r"};
+    std::mt19937 engine(20270101);
+    for (const std::string_view edge_end : line_ends) {
+        for (std::size_t shift = 0; shift < 4; ++shift) {
+            std::string whole;
+            std::string by_byte;
+            const auto add = [&](const std::string& line, std::string_view end) {
+                whole += line + std::string(end);
+                by_byte += "\x12\x12" + line + std::string(end);
+            };
+            const auto add_some = [&](std::size_t up_to) {
+                while (whole.size() < up_to) {
+                    add(kinds[engine() % std::size(kinds)], line_ends[engine() % std::size(line_ends)]);
+                }
+            };
+            // The shift moves every later byte on.
+            add(std::string(shift, ' ') + "870.04", "\r\n");
+            add_some(block - 400);
+            // With no shift, the end of this line is the first block's last bytes.
+            const std::string edge_line = "870.04" + std::string(edge_end);
+            add(std::string(block - (whole.size() - shift) - edge_line.size(), ' ') + "870.04", edge_end);
+            ASSERT_EQ(whole.substr(block - edge_line.size() + shift, edge_line.size()), edge_line);
+            add_some(3 * block);
+            add("889.98", "\r\n");
+            add("", "\r\n");
+            SCOPED_TRACE("line end of " + std::to_string(edge_end.size()) + " bytes, first " +
+                         std::to_string(static_cast<int>(edge_end[0])) + ", moved on by " +
+                         std::to_string(shift));
+            const BatchRun taken_whole = run_batch(whole);
+            const BatchRun taken_by_byte = run_batch(by_byte);
+            EXPECT_TRUE(taken_whole.in_time && taken_by_byte.in_time);
+            EXPECT_EQ(taken_whole.status, 0);
+            EXPECT_EQ(taken_by_byte.status, 0);
+            // The run went through to the last entry.
+            EXPECT_NE(taken_whole.output.find("889.98\r\n", taken_whole.output.size() - 1000),
+                      std::string::npos);
+            const auto at = std::mismatch(taken_whole.output.begin(), taken_whole.output.end(),
+                                          taken_by_byte.output.begin(), taken_by_byte.output.end())
+                                .first;
+            EXPECT_TRUE(taken_whole.output == taken_by_byte.output)
+                << "first differing byte " << at - taken_whole.output.begin() << " of "
+                << taken_whole.output.size() << " and " << taken_by_byte.output.size();
+        }
+    }
+}
+
 }  // namespace
