@@ -43,15 +43,19 @@ trap 'rm -rf "$work"' EXIT
 # COUNT entries into FILE: frequencies spread over the band plan and a little beyond it, with 5%
 # text and 5% below the band, the same for every run. With "waits" (what a plain run reads), each
 # invalid entry is followed by the line its wait reads and an empty line ends them all; with
-# "lines" (what `tolvenar -` reads), one line an entry.
+# "lines" (what `tolvenar -` reads), one line an entry. The random numbers are the program's own
+# (the minimal standard generator, exact in awk's doubles), so that mawk and gawk, which differ in
+# rand(), write the same entries.
 write_entries() {  # count, waits or lines, file
-    awk -v n="$1" -v waits="$([ "$2" = waits ] && echo 1 || echo 0)" 'BEGIN {
-        srand(1);
+    awk -v n="$1" -v waits="$([ "$2" = waits ] && echo 1 || echo 0)" '
+    function random() { seed = (seed * 16807) % 2147483647; return seed / 2147483647; }
+    BEGIN {
+        seed = 1;
         for (i = 0; i < n; i++) {
-            r = rand();
+            r = random();
             if (r < 0.05) { print "abc"; if (waits) print ""; }
-            else if (r < 0.10) { printf "%.3f\n", 860 + rand() * 10; if (waits) print ""; }
-            else printf "%.4f\n", 870.03 + rand() * 19.96;
+            else if (r < 0.10) { printf "%.3f\n", 860 + random() * 10; if (waits) print ""; }
+            else printf "%.4f\n", 870.03 + random() * 19.96;
         }
         if (waits) print "";
     }' > "$3"

@@ -243,8 +243,10 @@ constexpr bool special_when_redirected(std::uint8_t byte) {
     return byte <= byte_carriage_return && (byte == 0 || byte >= byte_tab);
 }
 
-// The bytes of `word` below 14, each marked by its high bit; the first of them (in memory order)
-// is marked exactly, later ones may be marked falsely by the borrow from it.
+// The bytes of `word` below 14, each marked by its high bit. Every one of them is marked; the
+// borrow from one may mark falsely the bytes of higher significance, which are later in memory on
+// a little-endian machine and earlier on a big-endian one. A byte marked falsely is of 14 or more
+// and takes the byte-at-a-time way, which puts it as it is: slower there, never wrong.
 constexpr std::uint64_t bytes_below_14(std::uint64_t word) {
     constexpr std::uint64_t ones = 0x0101010101010101U;
     constexpr std::uint64_t highs = 0x8080808080808080U;
