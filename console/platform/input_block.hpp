@@ -132,9 +132,9 @@ std::int64_t input_offset_of_last_line(const InputBlock& in);
 /// Lines whose answers are complete but may still wait in the output block, oldest first, so that
 /// an end that gives the reader up leaves the first line whose answer did not wholly leave to the
 /// next reader. Every one has left once the block is emptied, so they are all of the block now.
-/// This many hold every line of a block of output whose answers take 16 bytes or more (a prompt
-/// alone takes more); where they are full the platform empties the block first, so that lines of
-/// shorter answers cost a write each this many lines.
+/// This many hold every line of a block of output whose answers take 64 bytes or more on average
+/// (an entry's, with the screen after it, takes about 290); where they are full the platform
+/// empties the block first, so that lines of shorter answers cost a write each this many lines.
 inline constexpr std::size_t answered_lines_capacity = 4096;
 
 /// A line whose answer is complete. (No initializers: the platform's static record is zero
